@@ -1,0 +1,61 @@
+# Nudgewell: build, test, run.  `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
+BUILD   ?= build
+NATIVE  := $(BUILD)/native
+WIN     := $(BUILD)/win
+DIST    := $(BUILD)/dist/Nudgewell
+JOBS    ?= $(shell nproc)
+CTEST_ARGS ?=
+
+export WINEPREFIX ?= $(abspath $(BUILD))/wineprefix
+export WINEDEBUG  ?= -all
+export WINEARCH   := win32
+
+.PHONY: all bootstrap configure build native win test test-native test-win test-e2e dist run screenshots bench clean
+
+all: build
+
+bootstrap:
+	@BOOTSTRAP_QUIET=1 scripts/bootstrap
+
+$(NATIVE)/CMakeCache.txt: | bootstrap
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug >/dev/null
+
+$(WIN)/CMakeCache.txt: | bootstrap
+	cmake -S . -B $(WIN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-i686-w64-mingw32.cmake) >/dev/null
+
+native: bootstrap $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) -j $(JOBS)
+
+win: bootstrap $(WIN)/CMakeCache.txt
+	scripts/with-display cmake --build $(WIN) -j $(JOBS)
+
+build: native win
+
+test-native: native
+	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+test-win: win
+	cd $(WIN) && ../../scripts/with-display ctest --output-on-failure -j 4 -LE e2e $(CTEST_ARGS)
+
+test-e2e: win
+	cd $(WIN) && ../../scripts/with-display ctest --output-on-failure -L e2e $(CTEST_ARGS)
+
+test: test-native test-win test-e2e
+
+dist: win
+	rm -rf $(DIST) && mkdir -p $(DIST)
+	cp $(WIN)/dist/* $(DIST)/
+	@ls -l $(DIST)
+
+run: dist
+	scripts/run-program $(DIST)
+
+screenshots: dist
+	scripts/screenshots $(DIST) $(BUILD)/screenshots
+
+bench: build
+	scripts/bench
+
+clean:
+	rm -rf $(NATIVE) $(WIN) $(BUILD)/dist $(BUILD)/screenshots
