@@ -1,0 +1,57 @@
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "store/Dates.h"
+
+// The application object and the runtime services the windows use.
+namespace tk {
+
+// Message box. Flags as MessageBox (0 = OK only, 4 = Yes/No with Yes the default).
+// Returns the button (1 OK, 6 Yes, 7 No). Owned by the active window of the thread, so a
+// box over a modal window stays modal to it.
+int MsgBox(const std::wstring& text, UINT flags, const std::wstring& title);
+
+// Test seam: when set, MsgBox calls it instead of showing a box.
+using MsgBoxHandler = std::function<int(const std::wstring& text, UINT flags, const std::wstring& title)>;
+void setMsgBoxHandler(MsgBoxHandler handler);   // empty handler restores the real box
+
+// Queues keystrokes without waiting for them; only "{TAB}" is needed by the program.
+void SendKeys(const std::wstring& keys);
+
+// The standard beep; a seam for tests.
+void Beep();
+void setBeepHandler(std::function<void()> handler);
+
+// Plays a sound file synchronously (PlaySoundW with SND_FILENAME|SND_SYNC, the system default
+// sound when the file is missing); a seam for tests.
+void PlayChime(const std::wstring& path);
+void setChimeHandler(std::function<void(const std::wstring& path)> handler);
+
+// Screen.MousePointer: 0 default, 11 hourglass.
+void setMousePointer(int pointer);
+int mousePointer();
+
+// App.PrevInstance: true when another instance runs in this session (a named mutex in the
+// session's namespace, held for the life of the process by the first call).
+bool PrevInstance();
+
+// App.Path: the folder of the running program file, without a trailing separator.
+std::wstring AppPath();
+
+// The system's long-date text for a date (GetDateFormatEx, DATE_LONGDATE, user locale).
+std::wstring formatLongDate(const store::Date& date);
+
+// Ends the program at once: no form's Unload runs.
+[[noreturn]] void End();
+
+// Runs the thread's message loop until no form is loaded; returns the exit code.
+int RunMessageLoop();
+
+// The standard error report for an error that no handler trapped: a box with the number and
+// the description, title "Nudgewell", then the program ends.
+[[noreturn]] void reportFatalAndEnd(long number, const std::wstring& description);
+
+}  // namespace tk

@@ -1,0 +1,210 @@
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/Dates.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Twips.h"
+
+// The controls the windows are built from. Each is a member of its form; create() makes its
+// window from the design when the form loads (in tab order: controls created later come later
+// in the tab order), and the form's unload destroys it. Setters work only after create().
+// Event callbacks run through tk::dispatch (no exception crosses the window procedure).
+namespace tk {
+
+struct Font {
+  std::wstring face = L"MS Sans Serif";
+  double points = 8.25;
+  bool bold = false;
+};
+
+class Control {
+ public:
+  Control();
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  HWND hwnd() const;
+  bool isCreated() const;
+  void setVisible(bool visible);
+  bool visible() const;
+  void setEnabled(bool enabled);
+  bool enabled() const;
+  void setFont(const Font& font);
+  void setForeColor(COLORREF color);        // &H00BBGGRR; system colours &H800000nn are accepted
+  COLORREF foreColor() const;
+  void setBackColor(COLORREF color);
+  COLORREF backColor() const;
+  void setFocus();
+  void setToolTip(const std::wstring& text);
+  void move(const TwipsRect& r);
+
+  // For the toolkit: messages reflected from the parent window (WM_COMMAND, WM_NOTIFY,
+  // WM_CTLCOLOR*, WM_DRAWITEM). Return true when handled.
+  virtual bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+  struct Impl;
+ protected:
+  void createWindow(Parent& parent, const TwipsRect& r, const wchar_t* className, DWORD style,
+                    DWORD exStyle, const std::wstring& text);
+  std::unique_ptr<Impl> impl_;
+};
+
+class Label : public Control {
+ public:
+  enum class Align { Left, Center, Right };
+  void create(Parent& parent, const TwipsRect& r, const std::wstring& caption,
+              Align align = Align::Left, bool border = false, bool autoSize = false);
+  void setCaption(const std::wstring& caption);
+  std::wstring caption() const;
+  std::function<void()> onClick;
+  bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+};
+
+class CommandButton : public Control {
+ public:
+  void create(Parent& parent, const TwipsRect& r, const std::wstring& caption);
+  void setCaption(const std::wstring& caption);
+  std::wstring caption() const;
+  void click();                              // as if the user clicked it (runs onClick)
+  std::function<void()> onClick;
+  bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+};
+
+class CheckBox : public Control {
+ public:
+  // captionLeft: the caption stands on the left of the box (right-aligned check box).
+  void create(Parent& parent, const TwipsRect& r, const std::wstring& caption, bool captionLeft = false);
+  void setCaption(const std::wstring& caption);
+  std::wstring caption() const;
+  int value() const;                         // 0 unchecked, 1 checked
+  void setValue(int value);                  // does not raise onClick
+  void click();                              // toggles as a user click does and runs onClick
+  std::function<void()> onClick;
+  bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+};
+
+class TextBox : public Control {
+ public:
+  struct Options {
+    bool multiLine = false;
+    bool verticalScroll = false;
+    bool locked = false;                     // selectable and scrollable, not changeable
+    bool border = true;
+    int maxLength = 0;                       // 0: no limit of its own
+  };
+  void create(Parent& parent, const TwipsRect& r, const Options& options);
+  void setText(const std::wstring& text);
+  std::wstring text() const;
+  // Each typed character; the handler may change it (0 swallows it). Pasted text does not pass.
+  std::function<void(wchar_t& ch)> onKeyPress;
+  bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+};
+
+// A captioned frame (group box). Controls created with the frame as parent are positioned
+// relative to the frame's top-left corner.
+class Frame : public Control, public Parent {
+ public:
+  void create(Parent& parent, const TwipsRect& r, const std::wstring& caption);
+  HWND containerHwnd() const override;
+  POINT originPixels() const override;
+  Form& form() override;
+  struct FrameImpl;
+ private:
+  std::shared_ptr<FrameImpl> frame_;
+};
+
+// A horizontal or vertical line of a given width (pixels) and colour.
+class Line : public Control {
+ public:
+  void create(Parent& parent, int x1, int y1, int x2, int y2, int borderWidth, COLORREF color);
+};
+
+// A picture showing an icon (not owned; it must outlive the control).
+class Image : public Control {
+ public:
+  void create(Parent& parent, const TwipsRect& r, HICON icon);
+};
+
+class ListView : public Control {
+ public:
+  struct Options {
+    bool checkBoxes = false;
+    bool fullRowSelect = true;
+    bool gridLines = false;
+    bool showSelectionAlways = true;
+  };
+  void create(Parent& parent, const TwipsRect& r, const Options& options);
+  void addColumn(const std::wstring& caption, int widthTwips);   // left-aligned
+  void clear();
+  int count() const;
+  int addItem(const std::wstring& text);       // appends; returns its index, from 1
+  void setSubItem(int index, int column, const std::wstring& text);  // column 1 = first sub-item
+  std::wstring itemText(int index, int column = 0) const;
+  void setItemBold(int index, bool bold);
+  bool itemBold(int index) const;
+  void setItemForeColor(int index, COLORREF color);               // CLR_INVALID: the list's own
+  COLORREF itemForeColor(int index) const;
+  bool checked(int index) const;
+  void setChecked(int index, bool checked);
+  int selectedIndex() const;                   // from 1; 0 when nothing is selected
+  void select(int index);
+  void ensureVisible(int index);
+  void refresh();                              // repaint
+  void beginUpdate();                          // no repaint until endUpdate (fast bulk fill)
+  void endUpdate();
+  std::function<void()> onDblClick;
+  bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+};
+
+// A date picker (SysDateTimePick32) with a custom format; timeOnly shows an up-down picker.
+class DTPicker : public Control {
+ public:
+  void create(Parent& parent, const TwipsRect& r, const std::wstring& customFormat, bool timeOnly = false);
+  void setValue(const store::LocalDateTime& value);
+  store::LocalDateTime value() const;
+  int hour() const;
+  int minute() const;
+};
+
+// A tab control with one page per tab; controls go onto a page with page(i) as parent, their
+// positions relative to the tab control's top-left corner.
+class TabControl : public Control {
+ public:
+  void create(Parent& parent, const TwipsRect& r, const std::vector<std::wstring>& captions);
+  Parent& page(int tab);
+  int tab() const;                             // the front tab, from 0
+  void setTab(int tab);                        // brings the tab and its page to the front
+  std::function<void()> onClick;               // after the user changed the tab
+  bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  struct TabImpl;
+ private:
+  std::shared_ptr<TabImpl> tabs_;
+};
+
+// A timer on a form. Switching Enabled off and on starts a full new interval. Ticks come
+// through the message loop (also inside a modal show's loop) and run through tk::dispatch.
+// The form's unload stops it.
+class Timer {
+ public:
+  Timer();
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+  void create(Form& form, UINT intervalMs, bool enabled);
+  void setInterval(UINT ms);
+  UINT interval() const;
+  void setEnabled(bool enabled);
+  bool enabled() const;
+  std::function<void()> onTimer;
+  struct Impl;
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tk

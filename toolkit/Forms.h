@@ -1,0 +1,89 @@
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "toolkit/Twips.h"
+
+namespace tk {
+
+class Control;
+class Form;
+
+// Something controls are placed on: a form, a tab page or a frame. Design positions of the
+// controls are in twips relative to the parent's own origin.
+class Parent {
+ public:
+  virtual ~Parent() = default;
+  virtual HWND containerHwnd() const = 0;   // the real window the control's window goes into
+  virtual POINT originPixels() const = 0;   // where the parent's (0,0) lies in that window
+  virtual Form& form() = 0;
+};
+
+// How a form looks when it is loaded. Sizes are the outer size, in twips.
+struct FormDesign {
+  std::wstring caption;
+  int width = 4800, height = 3600;          // outer size, twips
+  enum class Border { None, FixedSingle, Sizable, FixedDialog, FixedToolWindow } border = Border::Sizable;
+  bool controlBox = true;                   // system menu and close box
+  bool minButton = true, maxButton = true;
+  bool showInTaskbar = true;
+  enum class StartUp { Manual, CenterOwner, CenterScreen, WindowsDefault } startUp = StartUp::WindowsDefault;
+  int left = 0, top = 0;                    // for StartUp::Manual, twips
+  COLORREF backColor = CLR_INVALID;         // CLR_INVALID: the system button face colour
+  HICON iconBig = nullptr, iconSmall = nullptr;  // not owned; nullptr: no icon
+};
+
+// A form: one top-level window with its controls. An instance lives for the whole program
+// (the forms are program-wide objects); Load creates the window and its controls afresh from
+// the design, Unload destroys them, so nothing of a window survives its unload.
+class Form : public Parent {
+ public:
+  Form();
+  ~Form() override;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  void Load();                 // nothing when loaded; else creates it unseen, then Form_Load
+  void Show(int modal = 0);    // loads first when needed; modal 1 returns when this form unloads
+  void Hide();
+  void Unload();               // Form_Unload, then the window is destroyed
+  bool isLoaded() const;
+  bool isVisible() const;
+  bool isShownModal() const;
+  HWND hwnd() const;
+
+  void setCaption(const std::wstring& caption);
+  std::wstring caption() const;
+
+  // Parent
+  HWND containerHwnd() const override;
+  POINT originPixels() const override;
+  Form& form() override { return *this; }
+
+  // Forms of this thread that are loaded; when the count falls to 0 the message loop ends.
+  static int loadedCount();
+
+  // For the toolkit's controls.
+  void registerControl(Control* c);
+  void unregisterControl(Control* c);
+  Control* controlFor(HWND child) const;
+
+ protected:
+  virtual FormDesign design() = 0;
+  virtual void createControls() = 0;       // after the window exists, before Form_Load, unseen
+  virtual void Form_Load() {}
+  virtual void Form_Unload() {}
+  // The close box (WM_CLOSE): unloads the form unless overridden.
+  virtual void Form_QueryClose();
+  // Any other message of the form's own window; return true when handled.
+  virtual bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+ public:
+  struct Impl;
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tk
