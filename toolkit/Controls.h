@@ -189,7 +189,8 @@ class TabControl : public Control {
 
 // A timer on a form. Switching Enabled off and on starts a full new interval. Ticks come
 // through the message loop (also inside a modal show's loop) and run through tk::dispatch.
-// The form's unload stops it.
+// The form's unload stops it. Interval and Enabled can be set and read before create() and
+// while the form is not loaded (the state is kept and takes effect when the timer runs).
 class Timer {
  public:
   Timer();
