@@ -1,0 +1,10 @@
+#pragma once
+// The one clock of the program. Tests set their own; everything else reads the local time.
+#include <functional>
+
+#include "store/Dates.h"
+
+LocalDateTime clockNow();
+Date today();
+void setTestClock(std::function<LocalDateTime()> clock);
+void clearTestClock();
