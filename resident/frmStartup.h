@@ -1,0 +1,57 @@
+#pragma once
+#include <windows.h>
+#include <oaidl.h>
+
+#include <memory>
+#include <string>
+
+#include "resident/ComPtr.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Forms.h"
+
+struct _Perchlight;  // the tray component's default interface (tray/Perchlight.h)
+
+// The invisible startup window: it stays loaded for the whole life of the process and is
+// never shown. Loading it starts the program; unloading it ends it.
+class FrmStartup : public tk::Form {
+ public:
+  FrmStartup();
+  ~FrmStartup() override;
+
+  // The minute timer (60000 ms). It keeps its Enabled state while this form is not loaded, so
+  // the windows that pause it around their writes can switch it at any time.
+  tk::Timer tmrMain;
+
+  // The program's one tray icon object, from step 4 of the startup until the unload.
+  ComPtr<_Perchlight> trayIcon;
+
+  // Registers (fRegister true) or unregisters (false, or Null) the COM server at sServerPath by
+  // running its DllRegisterServer / DllUnregisterServer on a worker thread, waiting at most
+  // 10 000 ms. True when the worker ended in time, whatever the entry point answered; else the
+  // message "Error: " + sServerPath and false.
+  bool VBRegSvr32(const std::wstring& sServerPath, const VARIANT& fRegister);
+  bool VBRegSvr32(const std::wstring& sServerPath, bool fRegister);
+
+  // One minute tick: checks every minute since the last tick and announces what fell due.
+  void tmrMain_Timer();
+
+  // Step 6 of the startup: the minutes are counted from now, and the timer runs.
+  void startMinuteTimer();
+
+  // The tray icon's left double-click: shows the manager window.
+  void trayIcon_leftBtnDblClick();
+
+ protected:
+  tk::FormDesign design() override;
+  void createControls() override;
+  void Form_Load() override;
+  void Form_Unload() override;
+  void Form_QueryClose() override;
+  bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+extern FrmStartup frmStartup;
