@@ -50,6 +50,17 @@ std::array<std::uint8_t, 88> recordBytes(const NotifyRecord& record) {
   return out;
 }
 
+NotifyMessage showRequest(std::int16_t& fHidden) {
+  NotifyMessage m = fHidden != kFalse ? NotifyMessage::Add : NotifyMessage::Modify;
+  fHidden = kFalse;
+  return m;
+}
+
+NotifyMessage hideRequest(std::int16_t& fHidden) {
+  fHidden = kTrue;
+  return NotifyMessage::Delete;
+}
+
 float reportPositionTwips(std::uint32_t lParam, double twipsPerPixel) {
   auto px = static_cast<std::int16_t>(static_cast<std::uint16_t>(lParam & 0xFFFFu));
   return static_cast<float>(px * twipsPerPixel);

@@ -44,26 +44,13 @@ NotifyRecord makeHideRecord(std::uint32_t hwnd);
 
 std::array<std::uint8_t, 88> recordBytes(const NotifyRecord& record);
 
-// What the object believes about its icon. A refused add still counts as shown, so the next
-// Show sends a modify; Hide always sends a delete.
-class IconState {
- public:
-  NotifyMessage show() {
-    NotifyMessage m = hidden_ ? NotifyMessage::Add : NotifyMessage::Modify;
-    hidden_ = false;
-    return m;
-  }
-  NotifyMessage hide() {
-    hidden_ = true;
-    return NotifyMessage::Delete;
-  }
-  bool hidden() const { return hidden_; }
-  // Held the automation way: -1 true, 0 false.
-  std::int16_t fHidden() const { return hidden_ ? -1 : 0; }
-
- private:
-  bool hidden_ = true;
-};
+// What the object believes about its icon lives in one 16-bit Boolean (-1 true, 0 false),
+// true while the icon is not in the notification area. Each call returns the request to send.
+// A refused add still counts as shown, so the next Show modifies; Hide always deletes.
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+NotifyMessage showRequest(std::int16_t& fHidden);
+NotifyMessage hideRequest(std::int16_t& fHidden);
 
 // The shell's answer as Show and Hide return it: its low 16 bits.
 inline std::int16_t lowWord(std::int32_t answer) {

@@ -105,21 +105,20 @@ TEST(TrayState, RequestSequences) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    IconState state;
+    std::int16_t fHidden = kTrue;  // as at construction
     std::vector<NotifyMessage> sent;
-    for (char k : c.calls) sent.push_back(k == 'S' ? state.show() : state.hide());
+    for (char k : c.calls) sent.push_back(k == 'S' ? showRequest(fHidden) : hideRequest(fHidden));
     EXPECT_EQ(sent, c.sent);
-    EXPECT_EQ(state.hidden(), c.hiddenAfter);
-    EXPECT_EQ(state.fHidden(), c.hiddenAfter ? -1 : 0);
+    EXPECT_EQ(fHidden, c.hiddenAfter ? -1 : 0);
   }
 }
 
 TEST(TrayState, RefusedAddStillCountsAsShown) {
   // The state never sees the shell's answer: whatever the add returned, the next Show modifies.
-  IconState state;
-  ASSERT_EQ(state.show(), NotifyMessage::Add);
-  EXPECT_FALSE(state.hidden());
-  EXPECT_EQ(state.show(), NotifyMessage::Modify);
+  std::int16_t fHidden = kTrue;
+  ASSERT_EQ(showRequest(fHidden), NotifyMessage::Add);
+  EXPECT_EQ(fHidden, kFalse);
+  EXPECT_EQ(showRequest(fHidden), NotifyMessage::Modify);
 }
 
 TEST(TrayState, AnswerLowWord) {
