@@ -1,0 +1,33 @@
+#pragma once
+#include <windows.h>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Forms.h"
+
+// The window in which due reminders pop up. The minute tick loads it, writes the messages into
+// txtReminder and shows it modally; it stays on top of everything, flashes its heading and
+// chimes until the user clicks OK (or a tick with nothing due unloads it).
+class FrmShowAlert : public tk::Form {
+ public:
+  FrmShowAlert();
+  ~FrmShowAlert() override;
+
+  tk::Label lblTop;          // "Your Reminder !": its text colour is what flashes
+  tk::Line Line1;
+  tk::TextBox txtReminder;   // the messages; locked, scrolls vertically
+  tk::Label lblOK;           // the window's only way to close
+  tk::Label Label1;          // footer notice
+  tk::Timer Timer1;          // 400 ms, running from the load
+
+  // Every 400 ms: white heading without sound, then the designed red with the chime.
+  void Timer1_Timer();
+  // Unloads the window, which ends the flashing and returns the caller's modal show.
+  void lblOK_Click();
+
+ protected:
+  tk::FormDesign design() override;
+  void createControls() override;
+  void Form_Load() override;
+};
+
+extern FrmShowAlert frmShowAlert;
