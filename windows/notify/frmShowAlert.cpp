@@ -1,0 +1,84 @@
+#include "windows/notify/frmShowAlert.h"
+
+#include "toolkit/App.h"
+
+FrmShowAlert frmShowAlert;
+
+namespace {
+constexpr COLORREF kHeadingRed = 0x000000C0;
+constexpr COLORREF kWhite = 0x00FFFFFF;
+constexpr COLORREF kWindowPink = 0x00C0C0FF;
+constexpr COLORREF kBoxPeach = 0x00C0E0FF;
+constexpr COLORREF kRuleColor = 0x008080FF;
+}  // namespace
+
+FrmShowAlert::FrmShowAlert() = default;
+FrmShowAlert::~FrmShowAlert() = default;
+
+tk::FormDesign FrmShowAlert::design() {
+  tk::FormDesign d;
+  d.caption = L"";
+  d.width = 8445;
+  d.height = 5820;
+  d.border = tk::FormDesign::Border::FixedDialog;
+  d.controlBox = false;
+  d.minButton = false;
+  d.maxButton = false;
+  d.showInTaskbar = false;
+  d.startUp = tk::FormDesign::StartUp::CenterScreen;
+  d.backColor = kWindowPink;
+  return d;
+}
+
+void FrmShowAlert::createControls() {
+  lblTop.create(*this, {1050, 120, 6075, 495}, L"Your Reminder !", tk::Label::Align::Center);
+  lblTop.setFont({L"Times New Roman", 20.25, true});
+  lblTop.setForeColor(kHeadingRed);
+  lblTop.setBackColor(kWindowPink);
+
+  Line1.create(*this, 0, 720, 8400, 720, 5, kRuleColor);
+
+  tk::TextBox::Options box;
+  box.multiLine = true;
+  box.verticalScroll = true;
+  box.locked = true;
+  box.border = false;
+  txtReminder.create(*this, {120, 840, 8295, 4215}, box);
+  txtReminder.setFont({L"Verdana", 9.75, true});
+  txtReminder.setForeColor(kHeadingRed);
+  txtReminder.setBackColor(kBoxPeach);
+
+  lblOK.create(*this, {3600, 5280, 1455, 375}, L"OK", tk::Label::Align::Center, true);
+  lblOK.setFont({L"MS Sans Serif", 13.5, true});
+  lblOK.setForeColor(kHeadingRed);
+  lblOK.setBackColor(kBoxPeach);
+  lblOK.onClick = [this] { lblOK_Click(); };
+
+  Label1.create(*this, {150, 5220, 2625, 405}, L"Click OK when you have seen it.");
+  Label1.setForeColor(kHeadingRed);
+  Label1.setBackColor(kWindowPink);
+
+  Timer1.onTimer = [this] { Timer1_Timer(); };
+  Timer1.create(*this, 400, true);
+}
+
+void FrmShowAlert::Form_Load() {
+  // The window is already where its design puts it, in the centre of the screen; it only has
+  // to rise above everything else, so neither its size nor its place changes here.
+  SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+void FrmShowAlert::Timer1_Timer() {
+  if (lblTop.foreColor() != kWhite) {
+    lblTop.setForeColor(kWhite);
+    return;
+  }
+  lblTop.setForeColor(kHeadingRed);
+  // The chime is a nicety: whatever goes wrong while playing it must not stop the flashing.
+  try {
+    tk::PlayChime(tk::AppPath() + L"\\chimes.wav");
+  } catch (...) {
+  }
+}
+
+void FrmShowAlert::lblOK_Click() { Unload(); }
