@@ -50,6 +50,10 @@ class FrmStartup : public tk::Form {
   bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
+  void createTrayIcon();
+  void removeTrayIcon() noexcept;
+  void reportTickFailure(const std::wstring& description);
+
   struct State;
   std::unique_ptr<State> state_;
 };

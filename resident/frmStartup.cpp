@@ -1,0 +1,338 @@
+#include "resident/frmStartup.h"
+
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <vector>
+
+#include "resident/Autostart.h"
+#include "resident/TrayHookup.h"
+#include "resident/Win32Errors.h"
+#include "resident/core/ExpirySweep.h"
+#include "resident/core/MinuteCheck.h"
+#include "resident/core/MinuteTracker.h"
+#include "store/Clock.h"
+#include "store/General.h"
+#include "store/RunError.h"
+#include "store/Text.h"
+#include "toolkit/App.h"
+#include "tray/Perchlight.h"
+#if __has_include("windows/manager/frmReminders.h")
+#include "windows/manager/frmReminderEdit.h"
+#include "windows/manager/frmReminders.h"
+#define NW_HAVE_MANAGER 1
+#endif
+#include "windows/notify/frmDaywiesReminder.h"
+#include "windows/notify/frmShowAlert.h"
+
+FrmStartup frmStartup;
+
+namespace {
+
+constexpr const wchar_t* kTitle = L"Nudgewell";
+constexpr const wchar_t* kAlreadyRunning =
+    L"Reminder already running! Click red circle Icon in right below corner of screen!";
+constexpr const wchar_t* kToolTip = L"Double Click to Open Reminder. (Reminder by Kestrelby.)";
+constexpr UINT kMinuteIntervalMs = 60000;
+constexpr int kRingsIcon = 1;
+
+HINSTANCE programModule() { return GetModuleHandleW(nullptr); }
+
+// The icon at a given size from the program file; nullptr when the file carries none (a test
+// program).
+nw::resident::UniqueIcon loadRings(int cx, int cy) {
+  return nw::resident::UniqueIcon(static_cast<HICON>(
+      LoadImageW(programModule(), MAKEINTRESOURCEW(kRingsIcon), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
+}
+
+std::wstring describe(const std::exception& e) {
+  if (auto* run = dynamic_cast<const RunError*>(&e)) return run->description;
+  return fromUtf8(e.what());
+}
+
+// The window of this thread that takes the input right now because it is shown modally: a
+// message box, or a form that was shown with style 1. The front-most one when several are
+// stacked (an alert over the edit window); nullptr when nothing is modal.
+HWND modalWindow() {
+  const DWORD thread = GetCurrentThreadId();
+  const HWND modalForms[] = {
+      frmShowAlert.isShownModal() ? frmShowAlert.hwnd() : nullptr,
+#if NW_HAVE_MANAGER
+      frmReminderEdit.isShownModal() ? frmReminderEdit.hwnd() : nullptr,
+      frmReminders.isShownModal() ? frmReminders.hwnd() : nullptr,
+#endif
+      frmDaywiesReminder.isShownModal() ? frmDaywiesReminder.hwnd() : nullptr,
+  };
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (GetWindowThreadProcessId(w, nullptr) != thread) continue;
+    if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+    if (std::find(std::begin(modalForms), std::end(modalForms), w) != std::end(modalForms))
+      return w;
+    wchar_t cls[16] = {};
+    // A message box is a dialog of the system's own dialog class.
+    if (GetClassNameW(w, cls, 16) && lstrcmpW(cls, L"#32770") == 0) return w;
+  }
+  // A modal form that is not in the z-order walk (it should always be): still report it.
+  for (HWND w : modalForms)
+    if (w) return w;
+  return nullptr;
+}
+
+void bringToFront(HWND w) {
+  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+  BringWindowToTop(w);
+  SetForegroundWindow(w);
+}
+
+}  // namespace
+
+struct FrmStartup::State {
+  nw::resident::UniqueIcon iconBig, iconSmall;  // the form's own picture, kept for its window
+
+  // Tray icon set-up (step 4) until the unload.
+  ComPtr<nw::resident::TrayEventSink> sink;
+  nw::resident::TrayEventConnection events;
+  nw::resident::TrayPicture picture;
+
+  // Minute scheduler.
+  nw::resident::MinuteTracker tracker;
+  std::vector<LocalDateTime> retryMinutes;  // minutes a failed tick could not look at
+  bool failureReported = false;             // since the last tick that succeeded
+  bool failureBoxOpen = false;
+};
+
+FrmStartup::FrmStartup() : state_(std::make_unique<State>()) {
+  tmrMain.setInterval(kMinuteIntervalMs);
+  tmrMain.onTimer = [this] { tmrMain_Timer(); };
+}
+
+FrmStartup::~FrmStartup() = default;
+
+tk::FormDesign FrmStartup::design() {
+  if (!state_->iconBig)
+    state_->iconBig = loadRings(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+  if (!state_->iconSmall)
+    state_->iconSmall = loadRings(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  tk::FormDesign d;
+  d.caption = kTitle;
+  d.width = 3000;
+  d.height = 1500;
+  d.border = tk::FormDesign::Border::FixedSingle;
+  d.minButton = false;
+  d.maxButton = false;
+  d.showInTaskbar = false;
+  d.startUp = tk::FormDesign::StartUp::Manual;
+  d.iconBig = state_->iconBig.get();
+  d.iconSmall = state_->iconSmall.get();
+  return d;
+}
+
+void FrmStartup::createControls() {
+  // The timer does not run before step 6 of the startup.
+  tmrMain.create(*this, kMinuteIntervalMs, false);
+}
+
+void FrmStartup::Form_Load() {
+  // 1. One instance per session. The second one leaves everything as it found it.
+  if (tk::PrevInstance()) {
+    tk::MsgBox(kAlreadyRunning, 0, kTitle);
+    tk::End();
+  }
+
+  const std::wstring folder = tk::AppPath();
+
+  // 2. Register the tray component from the copy beside the program; a failure has shown its
+  //    message and the start goes on.
+  VBRegSvr32(folder + L"\\Perchlight.dll", true);
+
+  // 3. Start at every logon from wherever the program lies now.
+  nw::resident::writeAutostartValue(folder);
+
+  try {
+    // 4. The notification-area icon.
+    createTrayIcon();
+
+    // 5. The database beside the program.
+    sConnString = makeConnString(folder);
+
+    // 6. The minute timer.
+    startMinuteTimer();
+
+    // 7. One-time reminders whose day has gone will never fire: retire them.
+    nw::resident::sweepExpiredOneTime(sConnString);
+
+    // 8. Today's reminders, without waiting for the user.
+    frmDaywiesReminder.Show();
+  } catch (...) {
+    // The error ends the program at the dispatch boundary; it should not leave an icon behind
+    // or tick while its report is open.
+    tmrMain.setEnabled(false);
+    removeTrayIcon();
+    throw;
+  }
+}
+
+void FrmStartup::Form_Unload() {
+  tmrMain.setEnabled(false);
+  removeTrayIcon();
+  // The program ends with this window: every other window goes too, so nothing keeps the
+  // process alive without its icon.
+  frmShowAlert.Unload();
+#if NW_HAVE_MANAGER
+  frmReminderEdit.Unload();
+  frmReminders.Unload();
+#endif
+  frmDaywiesReminder.Unload();
+}
+
+void FrmStartup::Form_QueryClose() {
+  // Closed from outside (WM_CLOSE): the program ends.
+  Unload();
+}
+
+bool FrmStartup::onMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  switch (msg) {
+    case WM_QUERYENDSESSION:
+      result = TRUE;  // nothing to save: the session may end
+      return true;
+    case WM_ENDSESSION:
+      if (wParam) Unload();  // removes the icon while the shell is still there
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- tray icon -------------------------------------------------------------------------
+
+void FrmStartup::createTrayIcon() {
+  _Perchlight* raw = nullptr;
+  HRESULT hr = CoCreateInstance(nw::tray::CLSID_Perchlight, nullptr, CLSCTX_INPROC_SERVER,
+                                nw::tray::IID__Perchlight, reinterpret_cast<void**>(&raw));
+  if (FAILED(hr)) nw::resident::raiseComError(hr, L"ActiveX component can't create object Tray.Perchlight");
+  trayIcon.attach(raw);
+
+  state_->sink = nw::resident::TrayEventSink::create([this] { trayIcon_leftBtnDblClick(); });
+  state_->events.connect(trayIcon.get(), state_->sink.get());
+
+  state_->picture.create(programModule(), kRingsIcon);
+  VARIANT icon;
+  VariantInit(&icon);
+  icon.vt = VT_DISPATCH;
+  icon.pdispVal = state_->picture.picture();  // borrowed: the object takes its own copy
+  hr = trayIcon->put_Icon(icon);
+  if (FAILED(hr)) nw::resident::raiseComError(hr, L"Icon");
+
+  nw::resident::Bstr tip(kToolTip);
+  VARIANT text;
+  VariantInit(&text);
+  text.vt = VT_BSTR;
+  text.bstrVal = tip.get();
+  hr = trayIcon->put_ShowToolTip(text);
+  if (FAILED(hr)) nw::resident::raiseComError(hr, L"ShowToolTip");
+
+  short shown = 0;  // whether the shell took it is not looked at
+  hr = trayIcon->Show(&shown);
+  if (FAILED(hr)) nw::resident::raiseComError(hr, L"Show");
+}
+
+void FrmStartup::removeTrayIcon() noexcept {
+  if (trayIcon) {
+    short hidden = 0;
+    trayIcon->Hide(&hidden);  // result ignored: the program ends either way
+  }
+  if (state_->sink) state_->sink->detach();
+  state_->events.disconnect();
+  trayIcon.reset();
+  state_->sink.reset();
+  // Only now that the icon has left the notification area may its picture go.
+  state_->picture.reset();
+}
+
+void FrmStartup::trayIcon_leftBtnDblClick() {
+  // While a window waits modally for the user (an alert, the edit window, a message box), that
+  // window keeps the input: bring it forward instead of opening another one under it.
+  if (HWND modal = modalWindow()) {
+    bringToFront(modal);
+    return;
+  }
+#if NW_HAVE_MANAGER
+  const bool wasLoaded = frmReminders.isLoaded();
+  frmReminders.Show();  // loads and fills it when it is not loaded
+  if (wasLoaded) bringToFront(frmReminders.hwnd());
+#endif
+}
+
+// ---- minute scheduler ------------------------------------------------------------------
+
+void FrmStartup::startMinuteTimer() {
+  state_->tracker.start(clockNow());
+  state_->retryMinutes.clear();
+  tmrMain.setEnabled(true);
+}
+
+void FrmStartup::tmrMain_Timer() {
+  State& s = *state_;
+  // Every minute since the last tick, each exactly once, plus those a failed tick left over.
+  std::vector<LocalDateTime> minutes = std::move(s.retryMinutes);
+  s.retryMinutes.clear();
+  std::vector<LocalDateTime> fresh = s.tracker.minutesToCheck(clockNow());
+  minutes.insert(minutes.end(), fresh.begin(), fresh.end());
+
+  if (minutes.empty()) {
+    // This minute was looked at already. An alert that is up stays up; one loaded unseen goes.
+    if (frmShowAlert.isLoaded() && !frmShowAlert.isVisible()) frmShowAlert.Unload();
+    return;
+  }
+
+  nw::resident::MinuteCheckResult due;
+  try {
+    due = nw::resident::checkMinutes(sConnString, minutes);
+  } catch (const std::exception& e) {
+    // The check changed nothing; its minutes are tried again at the next tick (as far back as
+    // the tracker itself would catch up).
+    const std::size_t keep = static_cast<std::size_t>(nw::resident::MinuteTracker::kMaxCatchUp);
+    if (minutes.size() > keep) minutes.erase(minutes.begin(), minutes.end() - keep);
+    s.retryMinutes = std::move(minutes);
+    reportTickFailure(describe(e));
+    return;
+  } catch (...) {
+    s.retryMinutes = std::move(minutes);
+    reportTickFailure(L"Unexpected error while looking for due reminders.");
+    return;
+  }
+  s.failureReported = false;
+
+  if (!due.found) {
+    // Nothing due: an alert still open from an earlier minute closes, and the tick that opened
+    // it finishes.
+    frmShowAlert.Unload();
+    return;
+  }
+
+  frmShowAlert.Load();
+  frmShowAlert.txtReminder.setText(L"");
+  frmShowAlert.txtReminder.setText(due.text);
+  tk::Beep();
+  // An alert that is up already just shows the new text; this tick then returns at once and
+  // the one that opened it keeps waiting.
+  if (!frmShowAlert.isShownModal()) frmShowAlert.Show(1);
+}
+
+void FrmStartup::reportTickFailure(const std::wstring& description) {
+  State& s = *state_;
+  // Once per failure: not again every minute while the database stays unreachable, and never a
+  // second box over the one that is open (ticks keep coming inside it).
+  if (s.failureReported || s.failureBoxOpen) {
+    s.failureReported = true;
+    return;
+  }
+  s.failureReported = true;
+  s.failureBoxOpen = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{s.failureBoxOpen};
+  tk::MsgBox(description, 0, kTitle);
+}

@@ -1,0 +1,24 @@
+#include <windows.h>
+#include <ole2.h>
+
+#include "resident/frmStartup.h"
+#include "toolkit/App.h"
+#include "toolkit/Errors.h"
+
+namespace {
+// OLE for the tray component and its picture, for the life of the message loop.
+struct OleSession {
+  HRESULT hr = OleInitialize(nullptr);
+  ~OleSession() {
+    if (SUCCEEDED(hr)) OleUninitialize();
+  }
+};
+}  // namespace
+
+// The program has no main procedure of its own: loading the startup window starts it, and the
+// message loop runs until the last window has gone.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  OleSession ole;
+  tk::dispatch([] { frmStartup.Load(); });
+  return tk::RunMessageLoop();
+}
