@@ -20,6 +20,12 @@ struct LocalDateTime {
   friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
 
+// The toolkit spells them store::Date and store::LocalDateTime.
+namespace store {
+using ::Date;
+using ::LocalDateTime;
+}  // namespace store
+
 bool isLeapYear(int year);
 int daysInMonth(int year, int month);
 // Years 1 to 9999, months 1 to 12, days within the month.
@@ -33,4 +39,5 @@ long dateDiffDays(Date from, Date to);
 // Exactly "YYYY-MM-DD" with a valid date; anything else (spaces, other separators, 2023-02-29)
 // gives nullopt.
 std::optional<Date> parseIsoDate(std::wstring_view text);
+std::optional<Date> parseIsoDate(std::string_view text);
 std::wstring formatIsoDate(Date d);

@@ -1,10 +1,13 @@
 #pragma once
 // The stand-in for an ADO recordset. Rows are read whole at Open, so RecordCount is always
 // known and an Update never races the statement that produced the row.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "store/Connection.h"
+
+struct sqlite3_stmt;
 
 namespace store {
 
@@ -41,7 +44,12 @@ class Recordset {
   std::size_t columnIndex(const std::wstring& name) const;
   void requireCurrent() const;
 
+  struct StmtCloser {
+    void operator()(sqlite3_stmt* s) const noexcept;
+  };
+
   Connection* conn_ = nullptr;
+  sqlite3* db_ = nullptr;  // the handle the rows came from
   bool open_ = false;
   LockType lock_ = adLockReadOnly;
   std::vector<Column> columns_;
@@ -49,6 +57,9 @@ class Recordset {
   std::vector<unsigned char> dirty_;  // per column of the current row
   std::size_t rows_ = 0;
   std::size_t current_ = 0;
+  // The last UPDATE prepared, kept while the same columns change row after row.
+  std::unique_ptr<sqlite3_stmt, StmtCloser> update_;
+  std::string updateSql_;
 };
 
 }  // namespace store

@@ -25,6 +25,7 @@ inline constexpr long errItemNotFound = 3265;             // a field name the ro
 inline constexpr long errNotUpdatable = 3251;             // write through a read-only recordset
 inline constexpr long errNoCurrentRecord = 3021;          // field access at EOF
 inline constexpr long errObjectClosed = 3704;             // use of a closed connection/recordset
+inline constexpr long errObjectOpen = 3705;               // Open on what is open already
 
 [[noreturn]] void raiseTypeMismatch();
 }  // namespace store

@@ -1,0 +1,47 @@
+#include "resident/core/MinuteCheck.h"
+
+#include "resident/core/DueRule.h"
+#include "store/Recordset.h"
+
+namespace nw::resident {
+
+MinuteCheckResult checkMinutes(const std::wstring& connString,
+                               const std::vector<LocalDateTime>& minutes) {
+  MinuteCheckResult result;
+  store::Connection cn;
+  cn.Open(connString, L"", L"", store::adConnectUnspecified);
+  store::Recordset rs;
+  // Every row is read before the first one is retired; the retirements then go in one
+  // transaction, so a tick that fails part-way leaves the table as it found it (the
+  // connection rolls back when it goes out of scope unclosed).
+  rs.Open(L"Select * from reminder_master where rm_status ='A'", cn, store::adOpenDynamic,
+          store::adLockOptimistic, store::adCmdUnspecified);
+  while (!rs.eof()) {
+    const ReminderRowView row = ReminderRowView::of(rs);
+    bool due = false;
+    for (const LocalDateTime& m : minutes) {
+      if (isDue(row, m)) {
+        due = true;
+        break;
+      }
+    }
+    if (due) {
+      if (!result.text.empty()) result.text += kMessageSeparator;
+      result.text += rs.Fields(L"rm_text").asText();
+      if (!isDaily(*row.rm_daily)) {
+        if (!cn.inTransaction()) cn.BeginTrans();
+        rs.setField(L"rm_status", store::Value(L"D"));
+        rs.Update();
+        ++result.retired;
+      }
+      result.found = true;
+    }
+    rs.MoveNext();
+  }
+  rs.Close();
+  if (cn.inTransaction()) cn.CommitTrans();
+  cn.Close();
+  return result;
+}
+
+}  // namespace nw::resident

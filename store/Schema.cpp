@@ -1,0 +1,35 @@
+#include "store/Schema.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "store/Connection.h"
+#include "store/RunError.h"
+#include "store/Sqlite.h"
+#include "store/Text.h"
+#include "store_schema_sql.h"  // kSchemaSql, made from schema.sql at build time
+
+namespace store {
+
+const char* schemaSql() { return kSchemaSql; }
+
+void createDatabase(const std::wstring& path) {
+  const std::string pathUtf8 = toUtf8(path);
+  if (detail::fileExists(pathUtf8))
+    throw RunError(errProvider, L"The file '" + path + L"' exists already.");
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(pathUtf8.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  struct Closer {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+  };
+  std::unique_ptr<sqlite3, Closer> db(raw);
+  if (rc != SQLITE_OK) raiseSqlite(db.get(), rc, path);
+  const int r = sqlite3_exec(db.get(), kSchemaSql, nullptr, nullptr, nullptr);
+  if (r != SQLITE_OK) raiseSqlite(db.get(), r, path);
+  if (sqlite3_close(db.release()) != SQLITE_OK)
+    throw RunError(errProvider, L"The file '" + path + L"' could not be closed.");
+}
+
+}  // namespace store

@@ -1,0 +1,89 @@
+// The time-of-day text helpers and the connection string of module General.
+#include <gtest/gtest.h>
+
+#include "store/General.h"
+#include "store/RunError.h"
+
+namespace {
+
+struct MakeCase {
+  const wchar_t* hour;
+  const wchar_t* minute;
+  const wchar_t* stored;
+};
+
+TEST(MakeReminderTime, PadsEachPartWhoseValueIsBelowTen) {
+  const MakeCase cases[] = {
+      {L"0", L"0", L"0000"},   {L"9", L"5", L"0905"},   {L"10", L"30", L"1030"},
+      {L"23", L"59", L"2359"}, {L"12", L"0", L"1200"},  {L"0", L"15", L"0015"},
+      {L"07", L"5", L"00705"},  // the zero follows the value, not the length
+      {L"10", L"09", L"10009"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(makeReminderTime(c.hour, c.minute), c.stored) << c.hour << L"/" << c.minute;
+  }
+}
+
+TEST(MakeReminderTime, LeavesTheCallersTextAlone) {
+  const std::wstring hour = L"7", minute = L"3";
+  EXPECT_EQ(makeReminderTime(hour, minute), L"0703");
+  EXPECT_EQ(hour, L"7");
+  EXPECT_EQ(minute, L"3");
+}
+
+TEST(MakeReminderTime, NonNumericPartIsTypeMismatch) {
+  const MakeCase cases[] = {{L"", L"5", nullptr}, {L"ab", L"5", nullptr}, {L"9", L"x1", nullptr},
+                            {L"9", L"", nullptr}, {L"1 2", L"0", nullptr}};
+  for (const auto& c : cases) {
+    try {
+      makeReminderTime(c.hour, c.minute);
+      ADD_FAILURE() << "no error for " << c.hour << L"/" << c.minute;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number, 13);
+      EXPECT_EQ(e.description, L"Type mismatch");
+    }
+  }
+}
+
+struct FormatCase {
+  const wchar_t* stored;
+  const wchar_t* shown;
+};
+
+TEST(FormatReminderTime, BoundaryTable) {
+  const FormatCase cases[] = {
+      {L"0000", L"00:00 AM"}, {L"0905", L"09:05 AM"}, {L"1159", L"11:59 AM"},
+      {L"1200", L"00:00 PM"}, {L"1230", L"00:30 PM"}, {L"1305", L"01:05 PM"},
+      {L"2359", L"11:59 PM"}, {L"1000", L"10:00 AM"}, {L"2200", L"10:00 PM"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(formatReminderTime(c.stored), c.shown) << c.stored;
+}
+
+TEST(FormatReminderTime, HourThatIsNotANumberIsTypeMismatch) {
+  for (const wchar_t* stored : {L"", L"ab05", L"x", L"-"}) {
+    try {
+      formatReminderTime(stored);
+      ADD_FAILURE() << "no error for '" << stored << "'";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number, 13) << stored;
+    }
+  }
+}
+
+TEST(RunErrorText, WhatGivesTheDescriptionInUtf8) {
+  const RunError e(-2147467259, L"Could not find file 'C:\\Prog\u00e4\\Nudgewell.mdb'.");
+  EXPECT_STREQ(e.what(), "Could not find file 'C:\\Prog\xc3\xa4\\Nudgewell.mdb'.");
+}
+
+TEST(MakeConnString, NamesTheFileInTheProgramFolder) {
+  EXPECT_EQ(makeConnString(L"C:\\Users\\me\\Nudgewell"),
+            L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Users\\me\\Nudgewell"
+            L"\\Nudgewell.mdb;Persist Security Info=False");
+}
+
+TEST(ReminderKeys, SlotZeroIsThereAndUnused) {
+  ASSERT_GE(arrReminderPk.size(), 1u);
+  EXPECT_EQ(arrReminderPk[0], 0);
+}
+
+}  // namespace
