@@ -1,0 +1,67 @@
+#include <windows.h>
+#include <unknwn.h>
+
+#include <utility>
+
+#include "ErrorInfo.h"
+#include "Module.h"
+#include "Server.h"
+
+namespace nw::tray {
+
+namespace {
+
+class PerchlightFactory final : public IClassFactory {
+ public:
+  explicit PerchlightFactory(ShellNotify shell) : shell_(std::move(shell)) {}
+  PerchlightFactory(const PerchlightFactory&) = delete;
+  PerchlightFactory& operator=(const PerchlightFactory&) = delete;
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *ppv = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG n = InterlockedDecrement(&refs_);
+    if (n == 0) delete this;
+    return n;
+  }
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return Perchlight::create(shell_, riid, ppv);
+  }
+  STDMETHODIMP LockServer(BOOL lock) override {
+    nw::tray::lockServer(lock != FALSE);
+    return S_OK;
+  }
+
+ private:
+  ~PerchlightFactory() = default;
+  LONG refs_ = 1;
+  ShellNotify shell_;
+};
+
+}  // namespace
+
+HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv, ShellNotify shell) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (clsid != CLSID_Perchlight) return CLASS_E_CLASSNOTAVAILABLE;
+  return guarded([&] {
+    auto* factory = new PerchlightFactory(std::move(shell));
+    HRESULT hr = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return hr;
+  });
+}
+
+}  // namespace nw::tray

@@ -1,0 +1,201 @@
+#include "ConnectionPoint.h"
+
+#include <olectl.h>
+
+#include <utility>
+
+#include "ErrorInfo.h"
+#include "Module.h"
+#include "Perchlight.h"
+
+namespace nw::tray {
+
+namespace {
+
+// Snapshot enumerator over COM-referenced items; it takes a reference to each item it is given
+// and counts as a living object of the server while it exists.
+template <class IEnum, class Item, class Traits>
+class Enumerator final : public IEnum {
+ public:
+  explicit Enumerator(std::vector<Item> items) : items_(std::move(items)) {
+    for (Item& item : items_) Traits::addRef(item);
+    objectCreated();
+  }
+  ~Enumerator() {
+    for (Item& item : items_) Traits::release(item);
+    objectDestroyed();
+  }
+  Enumerator(const Enumerator&) = delete;
+  Enumerator& operator=(const Enumerator&) = delete;
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == Traits::iid()) {
+      *ppv = static_cast<IEnum*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG n = InterlockedDecrement(&refs_);
+    if (n == 0) delete this;
+    return n;
+  }
+  STDMETHODIMP Next(ULONG count, Item* out, ULONG* fetched) override {
+    if (!out || (count > 1 && !fetched)) return E_POINTER;
+    ULONG n = 0;
+    while (n < count && pos_ < items_.size()) {
+      out[n] = items_[pos_++];
+      Traits::addRef(out[n]);
+      ++n;
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Skip(ULONG count) override {
+    std::size_t left = items_.size() - pos_;
+    if (count > left) {
+      pos_ = items_.size();
+      return S_FALSE;
+    }
+    pos_ += count;
+    return S_OK;
+  }
+  STDMETHODIMP Reset() override {
+    pos_ = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Clone(IEnum** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    return guarded([&] {
+      auto* clone = new Enumerator(items_);
+      clone->pos_ = pos_;
+      *out = clone;
+      return S_OK;
+    });
+  }
+
+ private:
+  LONG refs_ = 1;
+  std::vector<Item> items_;
+  std::size_t pos_ = 0;
+};
+
+struct ConnectionTraits {
+  static REFIID iid() { return IID_IEnumConnections; }
+  static void addRef(CONNECTDATA& c) { if (c.pUnk) c.pUnk->AddRef(); }
+  static void release(CONNECTDATA& c) { if (c.pUnk) c.pUnk->Release(); }
+};
+
+struct PointTraits {
+  static REFIID iid() { return IID_IEnumConnectionPoints; }
+  static void addRef(IConnectionPoint*& p) { if (p) p->AddRef(); }
+  static void release(IConnectionPoint*& p) { if (p) p->Release(); }
+};
+
+using ConnectionEnumerator = Enumerator<IEnumConnections, CONNECTDATA, ConnectionTraits>;
+using PointEnumerator = Enumerator<IEnumConnectionPoints, IConnectionPoint*, PointTraits>;
+
+}  // namespace
+
+STDMETHODIMP EventConnectionPoint::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
+    *ppv = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) EventConnectionPoint::AddRef() { return container_.AddRef(); }
+STDMETHODIMP_(ULONG) EventConnectionPoint::Release() { return container_.Release(); }
+
+STDMETHODIMP EventConnectionPoint::GetConnectionInterface(IID* iid) {
+  if (!iid) return E_POINTER;
+  *iid = DIID___Perchlight;
+  return S_OK;
+}
+
+STDMETHODIMP EventConnectionPoint::GetConnectionPointContainer(IConnectionPointContainer** container) {
+  if (!container) return E_POINTER;
+  *container = &container_;
+  container_.AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP EventConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
+  if (!cookie) return E_POINTER;
+  *cookie = 0;
+  if (!sink) return E_POINTER;
+  return guarded([&] {
+    ComPtr<IDispatch> dispatch;
+    if (FAILED(sink->QueryInterface(IID_IDispatch, dispatch.putVoid())) || !dispatch)
+      return CONNECT_E_CANNOTCONNECT;
+    DWORD issued = nextCookie_;
+    connections_.push_back({issued, std::move(dispatch)});
+    if (++nextCookie_ == 0) nextCookie_ = 1;  // 0 is never a valid cookie
+    *cookie = issued;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP EventConnectionPoint::Unadvise(DWORD cookie) {
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (it->cookie == cookie) {
+      // Release after the list is consistent again: the sink's Release may call back into us.
+      ComPtr<IDispatch> leaving = std::move(it->sink);
+      connections_.erase(it);
+      return S_OK;
+    }
+  }
+  return CONNECT_E_NOCONNECTION;
+}
+
+STDMETHODIMP EventConnectionPoint::EnumConnections(IEnumConnections** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return guarded([&] {
+    std::vector<CONNECTDATA> items;
+    items.reserve(connections_.size());
+    for (const Connection& c : connections_) {
+      items.push_back(CONNECTDATA{c.sink.get(), c.cookie});
+    }
+    *out = new ConnectionEnumerator(std::move(items));
+    return S_OK;
+  });
+}
+
+void EventConnectionPoint::fire(DISPID event) {
+  // Deliver to the subscribers as they were when the event was raised.
+  std::vector<ComPtr<IDispatch>> sinks;
+  sinks.reserve(connections_.size());
+  for (const Connection& c : connections_) sinks.push_back(c.sink);
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  for (const ComPtr<IDispatch>& sink : sinks) {
+    // A subscriber's failure is its own business; the others still hear the event.
+    sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+  }
+}
+
+void EventConnectionPoint::clear() noexcept {
+  std::vector<Connection> leaving;
+  leaving.swap(connections_);
+}
+
+HRESULT makeConnectionPointEnumerator(IConnectionPoint* point, IEnumConnectionPoints** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return guarded([&] {
+    std::vector<IConnectionPoint*> items{point};
+    *out = new PointEnumerator(std::move(items));
+    return S_OK;
+  });
+}
+
+}  // namespace nw::tray

@@ -1,0 +1,50 @@
+#pragma once
+// The one connection point of a tray object, for __Perchlight. Subscribers are IDispatch
+// sinks; every event goes to each of them in turn.
+#include <windows.h>
+#include <ocidl.h>
+
+#include <vector>
+
+#include "ComPtr.h"
+
+namespace nw::tray {
+
+class EventConnectionPoint final : public IConnectionPoint {
+ public:
+  // The connection point lives inside its container and shares its reference count.
+  explicit EventConnectionPoint(IConnectionPointContainer& container) : container_(container) {}
+  EventConnectionPoint(const EventConnectionPoint&) = delete;
+  EventConnectionPoint& operator=(const EventConnectionPoint&) = delete;
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  // IConnectionPoint
+  STDMETHODIMP GetConnectionInterface(IID* iid) override;
+  STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override;
+  STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override;
+  STDMETHODIMP Unadvise(DWORD cookie) override;
+  STDMETHODIMP EnumConnections(IEnumConnections** out) override;
+
+  // Calls every subscriber's Invoke with the event's DISPID and no arguments. Subscribers
+  // may subscribe or leave while an event is being delivered.
+  void fire(DISPID event);
+  // Lets go of every subscriber (the container is going away).
+  void clear() noexcept;
+
+ private:
+  struct Connection {
+    DWORD cookie;
+    ComPtr<IDispatch> sink;
+  };
+  IConnectionPointContainer& container_;
+  std::vector<Connection> connections_;
+  DWORD nextCookie_ = 1;
+};
+
+// A one-element enumerator of connection points, for EnumConnectionPoints.
+HRESULT makeConnectionPointEnumerator(IConnectionPoint* point, IEnumConnectionPoints** out);
+
+}  // namespace nw::tray

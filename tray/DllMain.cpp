@@ -1,0 +1,23 @@
+// The four exports of Perchlight.dll (ordinals in Perchlight.def).
+#include <windows.h>
+#include <objbase.h>
+
+#include "Module.h"
+#include "Server.h"
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  return TRUE;
+}
+
+STDAPI DllCanUnloadNow() { return nw::tray::canUnloadNow(); }
+
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+  return nw::tray::getClassObject(rclsid, riid, ppv, nw::tray::realShellNotify());
+}
+
+STDAPI DllRegisterServer() {
+  return nw::tray::registerServer(nw::tray::modulePath(nw::tray::thisModule()));
+}
+
+STDAPI DllUnregisterServer() { return nw::tray::unregisterServer(); }

@@ -1,0 +1,21 @@
+#pragma once
+// Process-wide facts of the tray component: which module its code lives in (Perchlight.dll, or
+// a test program that links the class directly), and the counts DllCanUnloadNow reads.
+#include <windows.h>
+
+#include <string>
+
+namespace nw::tray {
+
+HMODULE thisModule();
+std::wstring modulePath(HMODULE module);
+
+// Living objects (tray objects and the enumerators they hand out) and class-factory locks.
+void objectCreated();
+void objectDestroyed();
+void lockServer(bool lock);
+long livingObjects();
+long serverLocks();
+HRESULT canUnloadNow();
+
+}  // namespace nw::tray

@@ -1,0 +1,90 @@
+#pragma once
+// The class Perchlight: one notification-area icon with its hidden window, served as a COM
+// object (dual _Perchlight, events on __Perchlight through a connection point).
+#include <windows.h>
+#include <ocidl.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ComPtr.h"
+#include "ConnectionPoint.h"
+#include "Perchlight.h"
+#include "TrayCore.h"
+#include "TrayTypeInfo.h"
+#include "hidden.h"
+
+namespace nw::tray {
+
+// The shell call. Perchlight.dll passes Shell_NotifyIconA; tests pass a recorder. The record
+// is the 88-byte first form (cbSize 88).
+using ShellNotify = std::function<BOOL(DWORD message, NOTIFYICONDATAA* data)>;
+
+ShellNotify realShellNotify();
+
+class Perchlight final : public _Perchlight,
+                         public IConnectionPointContainer,
+                         public IProvideClassInfo,
+                         public ISupportErrorInfo,
+                         private hiddenEvents {
+ public:
+  // Makes a new object and hands out riid on it (aggregation is not supported).
+  static HRESULT create(ShellNotify shell, REFIID riid, void** ppv);
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  // IDispatch, served from the embedded type library
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+  STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+  STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+  STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* excep, UINT* argErr) override;
+  // _Perchlight
+  STDMETHODIMP Show(short* result) override;
+  STDMETHODIMP Hide(short* result) override;
+  STDMETHODIMP get_Icon(VARIANT* result) override;
+  STDMETHODIMP put_Icon(VARIANT vNewValue) override;
+  STDMETHODIMP get_ShowToolTip(VARIANT* result) override;
+  STDMETHODIMP put_ShowToolTip(VARIANT vNewValue) override;
+  STDMETHODIMP setforegrnd(long hwn) override;
+  // IConnectionPointContainer
+  STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** out) override;
+  STDMETHODIMP FindConnectionPoint(REFIID riid, IConnectionPoint** out) override;
+  // IProvideClassInfo
+  STDMETHODIMP GetClassInfo(ITypeInfo** info) override;
+  // ISupportErrorInfo
+  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override;
+
+ private:
+  explicit Perchlight(ShellNotify shell);
+  ~Perchlight();
+  Perchlight(const Perchlight&) = delete;
+  Perchlight& operator=(const Perchlight&) = delete;
+  HRESULT initialise();
+
+  // From the hidden window.
+  void xx_Clicked(long& msg) override;
+  void xx_TaskbarCreated() override;
+
+  BOOL callShell(DWORD message, const NotifyRecord& record);
+  std::string ansiToolTip() const;
+
+  LONG refs_ = 1;
+  ShellNotify shell_;
+  TrayTypeInfo typeInfo_;
+  EventConnectionPoint events_{*this};
+
+  // The object's state.
+  std::int16_t fHidden = -1;
+  HWND hwndMessages = nullptr;
+  std::int32_t lIcon = 0;
+  std::wstring sToolTip;
+  std::unique_ptr<hidden> xx;
+};
+
+}  // namespace nw::tray
