@@ -1,0 +1,64 @@
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Forms.h"
+
+// The manager window: every stored reminder on the "Reminders" tab (tick and delete, double-click
+// to edit) and the entry form for a new one on the "Add New" tab. The tray icon's double-click
+// shows it modelessly, the today's window modally.
+class FrmReminders : public tk::Form {
+ public:
+  FrmReminders();
+  ~FrmReminders() override;
+
+  tk::TabControl tbReminder;      // tab 0 "Reminders", tab 1 "Add New"
+  tk::Label lblStatus;            // "You have N Active Reminders "
+  tk::CommandButton cmdHide;      // "Hide Me": unloads the window
+  tk::CommandButton cmdExit;      // "Exit": ends the program after a Yes; never visible
+
+  // "Reminders" tab.
+  tk::ListView lstReminders;      // row i belongs to arrReminderPk[i]
+  tk::Label Label4[1];            // red swatch of the legend
+  tk::Label Label6;               // "Disabled"
+  tk::Label Label5;               // window-text swatch of the legend
+  tk::Label Label7;               // "Active"
+  tk::CommandButton cmdRefresh;   // "Refresh"
+  tk::CommandButton cmdDelete;    // "Delete Checked"
+
+  // "Add New" tab.
+  tk::Frame Frame1;               // "Add New Reminder"
+  tk::Label Label1;               // "Reminder Date"
+  tk::DTPicker dtpReminderDate;
+  tk::Label Label2;               // "Reminder Time"
+  tk::DTPicker dtpReminderTime;
+  tk::Label Label3;               // "Reminder Message"
+  tk::TextBox txtReminderText;
+  tk::CheckBox chkDaily;          // "Remind Me Daily"
+  tk::CommandButton cmdSave;      // "Save Reminder"
+
+  // Empties and refills lstReminders and arrReminderPk from the database and sets lblStatus.
+  // A failure is shown in a "Nudgewell" box; the list keeps what it had got by then.
+  void getReminders();
+
+ protected:
+  tk::FormDesign design() override;
+  void createControls() override;
+  void Form_Load() override;
+
+ private:
+  void cmdRefresh_Click();
+  void cmdDelete_Click();
+  void cmdHide_Click();
+  void cmdExit_Click();
+  void lstReminders_DblClick();
+  void cmdSave_Click();
+  void txtReminderText_KeyPress(wchar_t& ch);
+
+  struct Icons;
+  std::unique_ptr<Icons> icons_;   // loaded once, kept while the program runs
+};
+
+extern FrmReminders frmReminders;
