@@ -1,0 +1,185 @@
+// One tick's database work and the startup sweep, on real database files.
+#include <gtest/gtest.h>
+
+#include "TempDatabase.h"
+#include "resident/core/ExpirySweep.h"
+#include "resident/core/MinuteCheck.h"
+#include "resident/core/MinuteTracker.h"
+#include "store/Clock.h"
+#include "store/RunError.h"
+
+namespace {
+
+using nw::resident::checkMinutes;
+using nw::resident::kMessageSeparator;
+using nw::resident::sweepExpiredOneTime;
+using nwtest::Row;
+using nwtest::TempDatabase;
+using store::Value;
+
+const Date kToday{2025, 6, 10};
+LocalDateTime at(int h, int mi, Date d = kToday) { return {d, h, mi, 0}; }
+
+Row oneTime(const wchar_t* date, const wchar_t* time, const wchar_t* text) {
+  return {Value(date), Value(time), Value(text), Value(L"0"), Value(L"A")};
+}
+Row daily(const wchar_t* date, const wchar_t* time, const wchar_t* text) {
+  return {Value(date), Value(time), Value(text), Value(L"1"), Value(L"A")};
+}
+
+class MinuteCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setTestClock([this] { return now_; });
+  }
+  void TearDown() override { clearTestClock(); }
+
+  LocalDateTime now_{kToday, 8, 0, 0};
+  TempDatabase db_;
+};
+
+TEST_F(MinuteCheck, TwoDueInOneMinuteGiveOneTextInRowOrder) {
+  db_.insert(oneTime(L"2025-06-10", L"0930", L"first"));
+  db_.insert(oneTime(L"2025-06-10", L"0931", L"not yet"));
+  db_.insert(daily(L"2025-01-01", L"0930", L"second"));
+  const auto r = checkMinutes(db_.connString(), {at(9, 30)});
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(r.text, std::wstring(L"first") + kMessageSeparator + L"second");
+  EXPECT_EQ(std::wstring(kMessageSeparator), L"\r\n" + std::wstring(33, L'-') + L"\r\n");
+  EXPECT_EQ(r.retired, 1);
+  EXPECT_EQ(db_.statuses(), (std::vector<std::wstring>{L"D", L"A", L"A"}));
+}
+
+TEST_F(MinuteCheck, CaseTable) {
+  struct Case {
+    const char* what;
+    Row row;
+    std::vector<LocalDateTime> minutes;
+    bool fires;
+    const wchar_t* statusAfter;
+  };
+  const Case cases[] = {
+      {"daily dated next week fires and stays active", daily(L"2025-06-17", L"1015", L"d"), {at(10, 15)}, true, L"A"},
+      {"one-time today fires and is retired", oneTime(L"2025-06-10", L"1015", L"o"), {at(10, 15)}, true, L"D"},
+      {"one-time tomorrow: nothing", oneTime(L"2025-06-11", L"1015", L"t"), {at(10, 15)}, false, L"A"},
+      {"0000 fires in the minute after midnight", oneTime(L"2025-06-10", L"0000", L"m"), {at(0, 0)}, true, L"D"},
+      {"0905 fires at 09:05", oneTime(L"2025-06-10", L"0905", L"n"), {at(9, 5)}, true, L"D"},
+      {"0905 does not fire at 21:05", oneTime(L"2025-06-10", L"0905", L"n"), {at(21, 5)}, false, L"A"},
+      {"no date, daily: fires", {Value(), Value(L"1200"), Value(L"x"), Value(L"1"), Value(L"A")}, {at(12, 0)}, true, L"A"},
+      {"no date, one-time: never", {Value(), Value(L"1200"), Value(L"x"), Value(L"0"), Value(L"A")}, {at(12, 0)}, false, L"A"},
+      {"caught-up minute fires", oneTime(L"2025-06-10", L"1014", L"late"), {at(10, 14), at(10, 15)}, true, L"D"},
+      {"yesterday's 23:59 caught up after midnight", oneTime(L"2025-06-09", L"2359", L"y"), {at(23, 59, {2025, 6, 9}), at(0, 0)}, true, L"D"},
+  };
+  for (const auto& c : cases) {
+    TempDatabase db;
+    const long long pk = db.insert(c.row);
+    const auto r = checkMinutes(db.connString(), c.minutes);
+    EXPECT_EQ(r.found, c.fires) << c.what;
+    EXPECT_EQ(r.text, c.fires ? c.row.text.asText() : L"") << c.what;
+    EXPECT_EQ(db.status(pk), c.statusAfter) << c.what;
+  }
+}
+
+TEST_F(MinuteCheck, OneTimeFiresOnlyOnce) {
+  db_.insert(oneTime(L"2025-06-10", L"1100", L"once"));
+  EXPECT_TRUE(checkMinutes(db_.connString(), {at(11, 0)}).found);
+  const auto again = checkMinutes(db_.connString(), {at(11, 0)});
+  EXPECT_FALSE(again.found);
+  EXPECT_EQ(again.text, L"");
+}
+
+TEST_F(MinuteCheck, MalformedTimeIsSkippedAndTheRestStillFire) {
+  db_.insert(oneTime(L"2025-06-10", L"1300", L"before"));
+  db_.insert({Value(L"2025-06-10"), Value(L"ab"), Value(L"bad"), Value(L"1"), Value(L"A")});
+  db_.insert({Value(L"2025-06-10"), Value(), Value(L"null time"), Value(), Value()});
+  db_.insert({Value(L"not a date"), Value(L"1300"), Value(L"bad date"), Value(L"0"), Value(L"A")});
+  db_.insert(daily(L"", L"1300", L"after"));
+  const auto r = checkMinutes(db_.connString(), {at(13, 0)});
+  EXPECT_EQ(r.text, std::wstring(L"before") + kMessageSeparator + L"after");
+  EXPECT_EQ(db_.statuses(), (std::vector<std::wstring>{L"D", L"A", L"", L"A", L"A"}));
+}
+
+TEST_F(MinuteCheck, EmptyTableFindsNothing) {
+  const auto r = checkMinutes(db_.connString(), {at(13, 0)});
+  EXPECT_FALSE(r.found);
+  EXPECT_EQ(r.retired, 0);
+}
+
+TEST_F(MinuteCheck, FailureMidwayChangesNothing) {
+  db_.insert(oneTime(L"2025-06-10", L"1400", L"retired first"));
+  db_.insert(oneTime(L"2025-06-10", L"1400", L"boom"));
+  db_.insert(oneTime(L"2025-06-10", L"1400", L"never reached"));
+  // The second retirement fails inside the database.
+  db_.execute(L"Create trigger refuse before update on reminder_master when old.rm_text = 'boom' "
+              L"begin select raise(abort, 'refused by the test'); end");
+  try {
+    checkMinutes(db_.connString(), {at(14, 0)});
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number, store::errProvider);
+    EXPECT_EQ(e.description, L"Refused by the test.");
+  }
+  EXPECT_EQ(db_.statuses(), (std::vector<std::wstring>{L"A", L"A", L"A"}));
+}
+
+TEST_F(MinuteCheck, MissingDatabaseIsAnError) {
+  nwtest::TempFolder folder;
+  try {
+    checkMinutes(nwtest::connStringFor(folder.file("Nudgewell.mdb")), {at(14, 0)});
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number, -2147467259);
+    EXPECT_NE(e.description.find(L"Nudgewell.mdb"), std::wstring::npos);
+  }
+}
+
+TEST_F(MinuteCheck, TickThroughTheClockAndTracker) {
+  db_.insert(oneTime(L"2025-06-10", L"0801", L"skipped minute"));
+  db_.insert(oneTime(L"2025-06-10", L"0802", L"this minute"));
+  nw::resident::MinuteTracker tracker;
+  now_ = {kToday, 8, 0, 30};
+  tracker.start(clockNow());
+  now_ = {kToday, 8, 2, 2};  // the tick came late and missed 08:01
+  const auto r = checkMinutes(db_.connString(), tracker.minutesToCheck(clockNow()));
+  EXPECT_EQ(r.text, std::wstring(L"skipped minute") + kMessageSeparator + L"this minute");
+  EXPECT_EQ(r.retired, 2);
+}
+
+class Sweep : public MinuteCheck {};
+
+TEST_F(Sweep, RetiresOnlyOneTimeRemindersDatedBeforeToday) {
+  now_ = {kToday, 15, 0, 0};
+  struct Case {
+    const char* what;
+    Row row;
+    const wchar_t* statusAfter;
+  };
+  const Case cases[] = {
+      {"one-time yesterday", oneTime(L"2025-06-09", L"0900", L"y"), L"D"},
+      {"one-time last year", oneTime(L"2024-12-31", L"2359", L"ly"), L"D"},
+      {"one-time today, time already past", oneTime(L"2025-06-10", L"0900", L"t"), L"A"},
+      {"one-time tomorrow", oneTime(L"2025-06-11", L"0900", L"tm"), L"A"},
+      {"daily dated last month", daily(L"2025-05-10", L"0900", L"d"), L"A"},
+      {"NULL daily, yesterday", {Value(L"2025-06-09"), Value(L"0900"), Value(L"n"), Value(), Value(L"A")}, L"D"},
+      {"no date", oneTime(L"", L"0900", L"nd"), L"A"},
+      {"not a date", oneTime(L"09/06/2025", L"0900", L"bad"), L"A"},
+      {"disabled already", {Value(L"2025-06-09"), Value(L"0900"), Value(L"x"), Value(L"0"), Value(L"D")}, L"D"},
+  };
+  std::vector<long long> keys;
+  for (const auto& c : cases) keys.push_back(db_.insert(c.row));
+  EXPECT_EQ(sweepExpiredOneTime(db_.connString()), 3);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(db_.status(keys[i]), cases[i].statusAfter) << cases[i].what;
+  EXPECT_EQ(sweepExpiredOneTime(db_.connString()), 0);
+}
+
+TEST_F(Sweep, EmptyTableIsFine) { EXPECT_EQ(sweepExpiredOneTime(db_.connString()), 0); }
+
+TEST_F(Sweep, MissingColumnIsAnError) {
+  db_.execute(L"Drop table reminder_master");
+  db_.execute(L"Create table reminder_master (rm_pk integer primary key, rm_date text, rm_time text, "
+              L"rm_text text, rm_status text)");
+  EXPECT_THROW(sweepExpiredOneTime(db_.connString()), RunError);
+}
+
+}  // namespace
