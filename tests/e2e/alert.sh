@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A reminder saved in the manager window for the next minute pops up the alert within two
+# minutes and is disabled afterwards; OK closes the alert.
+#   alert.sh PROBE.exe DIST
+set -euo pipefail
+SCENARIO=alert PROBE=$1 DIST=$2
+. "$(dirname "$0")/lib.sh"
+
+make_folder
+save_run_value
+start_program
+LAUNCHER=$LAST_LAUNCHER
+wait_desktop
+today=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
+PID=$(field pid "$today")
+PROGRAM_PIDS+=("$PID")
+startup=$(wait_window --pid "$PID" --title Nudgewell --timeout 5000)
+
+log "opening the manager window"
+read -r IX IY < <(icon_center)
+double_click_at "$IX" "$IY"
+manager=$(wait_window --pid "$PID" --title "$MANAGER_TITLE" --visible --timeout 15000)
+MANAGER=$(hwnd_of "$manager")
+tab=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysTabControl32' | head -n 1)
+read -r TX TY < <(probe tabrect "$(hwnd_of "$tab")" 1 | tr -d '\r' | sed -n 's/.*center=\([0-9]*\),\([0-9]*\).*/\1 \2/p')
+click_at "$TX" "$TY"
+
+log "saving a reminder for the next minute"
+pickers=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysDateTimePick32')
+DATE_PICKER=$(hwnd_of "$(echo "$pickers" | sed -n 1p)")
+TIME_PICKER=$(hwnd_of "$(echo "$pickers" | sed -n 2p)")
+due=$(date -d '+1 minute' '+%F %H:%M')
+probe setpicker "$DATE_PICKER" "$due" || fail "cannot set the date"
+probe setpicker "$TIME_PICKER" "$due" || fail "cannot set the time"
+text=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=Edit' | grep 'visible=1' | head -n 1)
+read -r EX EY < <(center_of "$text")
+click_at "$EX" "$EY"
+MESSAGE="Water the plants $$"
+xdotool type --delay 30 "$MESSAGE"
+save=$(child_of "$MANAGER" Button "Save Reminder")
+read -r SX SY < <(center_of "$save")
+click_at "$SX" "$SY"
+row=""
+for _ in $(seq 1 100); do
+  row=$(sql "select rm_status, rm_daily, rm_time from reminder_master where rm_text = '$MESSAGE'")
+  [ -n "$row" ] && break
+  sleep 0.1
+done
+[ -n "$row" ] || fail "the reminder was not saved"
+log "saved: $row (due $due)"
+[ "$row" = "A	0	$(date -d "$due" +%H%M)" ] || fail "stored as '$row'"
+
+log "waiting for the alert (at most two minutes)"
+alert=$(wait_window --pid "$PID" --visible --contains "$MESSAGE" --timeout 130000)
+ALERT=$(hwnd_of "$alert")
+log "alert up at $(date +%H:%M:%S)"
+[ "$(sql "select rm_status from reminder_master where rm_text = '$MESSAGE'")" = D ] || fail "the reminder is still active"
+
+ok=$(child_of "$ALERT" Static OK)
+[ -n "$ok" ] || fail "no OK label on the alert"
+read -r OX OY < <(center_of "$ok")
+click_at "$OX" "$OY"
+probe wait --pid "$PID" --contains "$MESSAGE" --visible --gone --timeout 15000 >/dev/null || fail "OK did not close the alert"
+
+log "closing the program"
+probe close "$(hwnd_of "$startup")" >/dev/null
+probe wait-icon --gone --timeout 15000 >/dev/null || fail "the icon stayed"
+for _ in $(seq 1 150); do kill -0 "$LAUNCHER" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$LAUNCHER" 2>/dev/null && fail "the program did not end"
+log "PASS"

@@ -1,0 +1,126 @@
+# Shared by the end-to-end scenarios: a temporary program folder, a Wine desktop of its own with
+# a taskbar, the reader (nwprobe) joined to that desktop, and xdotool for real mouse input.
+# Every wait has a timeout; nothing relies on a fixed sleep to be correct.
+
+PROBE=${PROBE:?}
+DIST=${DIST:?}
+SIZE=1024x768
+DESK=nwe2e_${SCENARIO:-run}_$$
+WORK=$(mktemp -d /tmp/nwe2e.XXXXXX)
+# A folder name with spaces, as under "Program Files": the autostart value must survive it.
+FOLDER="$WORK/Program Folder"
+LAUNCHERS=()
+PROGRAM_PIDS=()
+
+TOOLTIP='Double Click to Open Reminder. (Reminder by Kestrelby.)'
+ALREADY='Reminder already running! Click red circle Icon in right below corner of screen!'
+
+log() { echo "[$(date +%H:%M:%S)] $*"; }
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${DESKXID:-}" ]; then
+    import -window "$DESKXID" "$WORK/failure.png" 2>/dev/null && echo "screen: $WORK/failure.png" >&2
+  fi
+  exit 1
+}
+
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+probe() { wine "$PROBE" --desktop "$DESK" "$@"; }
+
+cleanup() {
+  local rc=$?
+  trap - EXIT
+  # Only what this scenario started: the program's processes by their Windows id, then the
+  # launchers.
+  for pid in "${PROGRAM_PIDS[@]}"; do probe terminate "$pid" >/dev/null 2>&1 || true; done
+  for pid in "${LAUNCHERS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "${SAVED_RUN:-}" ]; then restore_run_value; fi
+  if [ "$rc" = 0 ]; then rm -rf "$WORK"; else echo "left for inspection: $WORK" >&2; fi
+  exit "$rc"
+}
+trap cleanup EXIT
+
+make_folder() {
+  mkdir -p "$FOLDER"
+  cp "$DIST"/Nudgewell.exe "$DIST"/Perchlight.dll "$DIST"/Nudgewell.mdb "$DIST"/chimes.wav "$FOLDER"/
+  MDB=$(winpath "$FOLDER/Nudgewell.mdb")
+}
+
+# The Run value is the user's: keep what was there and put it back at the end.
+save_run_value() {
+  SAVED_RUN=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder 2>/dev/null \
+    | tr -d '\r' | sed -n 's/^ *Reminder *REG_SZ *//p')
+  [ -n "$SAVED_RUN" ] || SAVED_RUN='<none>'
+}
+restore_run_value() {
+  if [ "$SAVED_RUN" = '<none>' ]; then
+    wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder /f >/dev/null 2>&1 || true
+  else
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder /t REG_SZ /d "$SAVED_RUN" /f >/dev/null 2>&1 || true
+  fi
+}
+
+# Starts the program in this scenario's desktop; the desktop comes up with the first start.
+start_program() {
+  wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops\\$DESK" /v EnableShell /t REG_DWORD /d 1 /f >/dev/null 2>&1 || true
+  (cd "$FOLDER" && exec wine explorer "/desktop=$DESK,$SIZE" "$(winpath "$FOLDER/Nudgewell.exe")") &
+  LAUNCHERS+=($!)
+  LAST_LAUNCHER=$!
+}
+
+# The desktop's X window, for xdotool: its coordinates are the Wine desktop's.
+wait_desktop() {
+  local i
+  for i in $(seq 1 300); do
+    DESKXID=$(xdotool search --name "^$DESK - Wine desktop\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$DESKXID" ] && return 0
+    sleep 0.1
+  done
+  fail "the Wine desktop $DESK did not come up"
+}
+
+# Prints the first WINDOW line matching the filter, waiting for it.
+wait_window() {
+  local out
+  out=$(probe wait "$@" | tr -d '\r') || fail "no window matching: $*"
+  echo "$out" | grep '^WINDOW' | head -n 1
+}
+field() {  # field NAME LINE: the value of NAME=... in a probe line
+  echo "$2" | tr ' ' '\n' | sed -n "s/^$1=//p" | head -n 1
+}
+hwnd_of() { echo "$1" | awk '{print $2}'; }
+center_of() {  # center of rect=l,t,r,b
+  local r; r=$(field rect "$1")
+  IFS=, read -r l t rr b <<<"$r"
+  echo "$(((l + rr) / 2)) $(((t + b) / 2))"
+}
+
+# A real double-click where the user would make it.
+double_click_at() {
+  xdotool mousemove --window "$DESKXID" "$1" "$2"
+  sleep 0.2  # lets the move arrive before the buttons, as a hand would
+  xdotool click --repeat 2 --delay 80 1
+}
+click_at() {
+  xdotool mousemove --window "$DESKXID" "$1" "$2"
+  sleep 0.2
+  xdotool click 1
+}
+
+icon_center() {
+  local out
+  out=$(probe wait-icon --timeout 30000 | tr -d '\r') || fail "the icon did not appear in the notification area"
+  echo "$out" | sed -n 's/^ICON .*center=\([0-9]*\),\([0-9]*\).*/\1 \2/p'
+}
+
+# The child of a window whose class and text match.
+child_of() {  # child_of HWND CLASS TEXT
+  probe children "$1" | tr -d '\r' | awk -v c="class=$2" -v t="text=$3" 'index($0, c) && index($0, t) {print; exit}'
+}
+
+list_rows() {  # number of rows of a list view
+  probe listview "$1" | tr -d '\r' | sed -n 's/^ROWS //p'
+}
+
+sql() { probe sql "$MDB" "$1" | tr -d '\r'; }

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The notification-area icon as the user meets it: it appears with its tooltip; a double-click
+# opens the manager window, a second one only brings it up; after "Hide Me" a double-click
+# loads it afresh; a second start is refused and leaves the first alone; closing the program
+# takes the icon away.
+#   tray.sh PROBE.exe DIST
+set -euo pipefail
+SCENARIO=tray PROBE=$1 DIST=$2
+. "$(dirname "$0")/lib.sh"
+
+make_folder
+save_run_value
+start_program
+FIRST_LAUNCHER=$LAST_LAUNCHER
+wait_desktop
+
+log "waiting for the start to finish (today's reminders window)"
+today=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
+PID=$(field pid "$today")
+PROGRAM_PIDS+=("$PID")
+startup=$(wait_window --pid "$PID" --title Nudgewell --timeout 5000)
+[ "$(field visible "$startup")" = 0 ] || fail "the startup window is visible"
+
+log "the icon and its tooltip"
+read -r IX IY < <(icon_center)
+[ -n "$IX" ] || fail "no icon position"
+xdotool mousemove --window "$DESKXID" "$IX" "$IY"
+tip=$(wait_window --class tooltips_class32 --visible --title "$TOOLTIP" --timeout 15000)
+log "tooltip: $(field text "$tip")"
+
+log "double-click opens the manager window"
+double_click_at "$IX" "$IY"
+manager=$(wait_window --pid "$PID" --title "$MANAGER_TITLE" --visible --timeout 15000)
+MANAGER=$(hwnd_of "$manager")
+list=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)
+LIST=$(hwnd_of "$list")
+rows=$(list_rows "$LIST")
+log "manager list has $rows rows"
+
+# A reminder that only a fresh list can show.
+today_iso=$(date +%F)
+sql "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values ('$today_iso', '2359', 'added behind the window', '0', 'A')" >/dev/null
+log "second double-click brings the window up without reloading it"
+probe activate "$(hwnd_of "$today")" >/dev/null || true
+probe wait-foreground "$(hwnd_of "$today")" --timeout 5000 >/dev/null || true
+double_click_at "$IX" "$IY"
+probe wait-foreground "$MANAGER" --timeout 15000 >/dev/null || fail "the manager window did not come to the front"
+[ "$(list_rows "$LIST")" = "$rows" ] || fail "the second double-click reloaded the list"
+n=$(probe windows --pid "$PID" --title "$MANAGER_TITLE" | tr -d '\r' | grep -c '^WINDOW' || true)
+[ "$n" = 1 ] || fail "$n manager windows"
+
+log "Hide Me, then a double-click loads the window afresh"
+hide=$(child_of "$MANAGER" Button "Hide Me")
+[ -n "$hide" ] || fail "no Hide Me button"
+read -r HX HY < <(center_of "$hide")
+click_at "$HX" "$HY"
+probe wait --pid "$PID" --title "$MANAGER_TITLE" --visible --gone --timeout 15000 >/dev/null || fail "Hide Me left the window up"
+double_click_at "$IX" "$IY"
+manager=$(wait_window --pid "$PID" --title "$MANAGER_TITLE" --visible --timeout 15000)
+MANAGER=$(hwnd_of "$manager")
+LIST=$(hwnd_of "$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)")
+[ "$(list_rows "$LIST")" = $((rows + 1)) ] || fail "the reopened list does not show the new reminder"
+
+log "a second start is refused"
+before=$(sql "select rm_pk, rm_status from reminder_master order by rm_pk")
+run_before=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder | tr -d '\r' | grep Reminder)
+start_program
+SECOND_LAUNCHER=$LAST_LAUNCHER
+box=$(probe wait --class '#32770' --contains "$ALREADY" --visible --timeout 30000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
+  || fail "no message from the second start"
+SECOND_PID=$(field pid "$box")
+[ "$SECOND_PID" != "$PID" ] || fail "the message came from the running instance"
+PROGRAM_PIDS+=("$SECOND_PID")
+[ "$(field text "$box")" = Nudgewell ] || fail "message title is '$(field text "$box")'"
+child_of "$(hwnd_of "$box")" Static "$ALREADY" | grep -q . || fail "message text differs"
+ok=$(child_of "$(hwnd_of "$box")" Button OK)
+read -r OX OY < <(center_of "$ok")
+click_at "$OX" "$OY"
+for _ in $(seq 1 150); do kill -0 "$SECOND_LAUNCHER" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$SECOND_LAUNCHER" 2>/dev/null && fail "the second instance did not end"
+probe windows --pid "$SECOND_PID" | tr -d '\r' | grep -q '^WINDOW' && fail "the second instance left windows"
+[ "$(sql "select rm_pk, rm_status from reminder_master order by rm_pk")" = "$before" ] || fail "the table changed"
+[ "$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder | tr -d '\r' | grep Reminder)" = "$run_before" ] \
+  || fail "the Run value changed"
+probe windows --pid "$PID" --title "$MANAGER_TITLE" --visible | tr -d '\r' | grep -q '^WINDOW' || fail "the first instance lost its window"
+probe tray | tr -d '\r' | grep -q '^ICON' || fail "the icon went with the second start"
+
+log "the Run value names the program in quotes"
+expected="\"$(winpath "$FOLDER/Nudgewell.exe")\""
+echo "$run_before" | grep -qF -- "$expected" || fail "Run value is '$run_before', expected $expected"
+
+log "closing the program removes the icon"
+probe close "$(hwnd_of "$startup")" >/dev/null
+probe wait-icon --gone --timeout 15000 >/dev/null || fail "the icon stayed after the program was closed"
+for _ in $(seq 1 150); do kill -0 "$FIRST_LAUNCHER" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$FIRST_LAUNCHER" 2>/dev/null && fail "the program did not end"
+log "PASS"
