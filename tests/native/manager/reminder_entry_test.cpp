@@ -1,0 +1,198 @@
+// The add tab's and the edit window's rules: checks, key rule, modes, and the statements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/Connection.h"
+#include "store/Recordset.h"
+#include "store/RunError.h"
+#include "store/Text.h"
+#include "tests/native/store/TempDatabase.h"
+#include "windows/manager/ReminderEntry.h"
+
+namespace m = nw::manager;
+using store::Value;
+
+namespace {
+
+const Date kToday{2024, 3, 15};
+
+TEST(CheckEntry, FirstFailingCheckInOrder) {
+  struct Case {
+    const char* what;
+    Date chosen;
+    std::wstring text;
+    const wchar_t* expected;  // nullptr: accepted
+  } cases[] = {
+      {"today accepted", kToday, L"Tea", nullptr},
+      {"later accepted", {2030, 1, 1}, L"Tea", nullptr},
+      {"yesterday refused", {2024, 3, 14}, L"Tea", m::kMsgPastDate},
+      {"past date with empty text: date only", {2023, 1, 1}, L"", m::kMsgPastDate},
+      {"empty", kToday, L"", m::kMsgEmptyText},
+      {"spaces only", kToday, L"     ", m::kMsgEmptyText},
+      {"a line break is not empty", kToday, L"\r\n", nullptr},
+      {"250 accepted", kToday, std::wstring(250, L'x'), nullptr},
+      {"251 refused", kToday, std::wstring(251, L'x'), m::kMsgTooLong},
+      {"spaces count in the length", kToday, L" " + std::wstring(249, L'x') + L" ", m::kMsgTooLong},
+      // 125 characters outside the BMP are 250 UTF-16 units; one more BMP character is 251.
+      {"250 units of surrogate pairs", kToday, [] {
+         std::wstring s;
+         for (int i = 0; i < 125; ++i) s += L"\U0001F600";
+         return s;
+       }(), nullptr},
+      {"251 units with surrogate pairs", kToday, [] {
+         std::wstring s = L"x";
+         for (int i = 0; i < 125; ++i) s += L"\U0001F600";
+         return s;
+       }(), m::kMsgTooLong},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::wstring> got = m::checkEntry(c.chosen, kToday, c.text);
+    if (c.expected) {
+      ASSERT_TRUE(got.has_value()) << c.what;
+      EXPECT_EQ(*got, c.expected) << c.what;
+    } else {
+      EXPECT_FALSE(got.has_value()) << c.what << ": " << (got ? toUtf8(*got) : "");
+    }
+  }
+}
+
+TEST(MessageKey, ApostropheBecomesBackquoteAndEnterAsksForTab) {
+  struct Case {
+    wchar_t in, out;
+    bool tab;
+  } cases[] = {{L'\'', L'`', false}, {L'\r', L'\r', true}, {L'a', L'a', false},
+               {L'"', L'"', false},  {L'`', L'`', false},  {L'\x2019', L'\x2019', false}};
+  for (const Case& c : cases) {
+    wchar_t ch = c.in;
+    EXPECT_EQ(m::applyMessageKey(ch), c.tab) << int(c.in);
+    EXPECT_EQ(ch, c.out) << int(c.in);
+  }
+}
+
+TEST(StoredTime, HourAndMinuteAsFourDigits) {
+  EXPECT_EQ(m::storedTime(17, 30), L"1730");
+  EXPECT_EQ(m::storedTime(9, 5), L"0905");
+  EXPECT_EQ(m::storedTime(0, 0), L"0000");
+  EXPECT_EQ(m::storedTime(23, 59), L"2359");
+}
+
+TEST(PickerTime, WellFormedTimesOnly) {
+  struct Case {
+    std::wstring stored;
+    std::optional<std::pair<int, int>> expected;
+  } cases[] = {{L"1200", std::pair{12, 0}}, {L"0000", std::pair{0, 0}},  {L"1305", std::pair{13, 5}},
+               {L"2359", std::pair{23, 59}}, {L"0905", std::pair{9, 5}}, {L"2400", std::nullopt},
+               {L"0960", std::nullopt},      {L"", std::nullopt},        {L"12:0", std::nullopt},
+               {L"ab12", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(m::pickerTimeOf(c.stored), c.expected) << toUtf8(c.stored);
+}
+
+TEST(EditModes, ControlsAndSavedStatusFollowTheModeTable) {
+  struct Case {
+    const wchar_t* caption;
+    bool ticked;
+    m::EditControlsState state;
+    const wchar_t* status;
+  } cases[] = {
+      {m::kCaptionDisable, false, {true, true}, L"A"},
+      {m::kCaptionDisable, true, {false, true}, L"D"},
+      {m::kCaptionEnable, false, {false, false}, L"D"},
+      {m::kCaptionEnable, true, {true, true}, L"A"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(m::editControlsState(c.caption, c.ticked), c.state) << toUtf8(std::wstring(c.caption)) << c.ticked;
+    EXPECT_EQ(m::savedStatus(c.caption, c.ticked), c.status) << toUtf8(std::wstring(c.caption)) << c.ticked;
+  }
+}
+
+class EntryDatabase : public ::testing::Test {
+ protected:
+  nwtest::TempDatabase db;
+
+  struct Stored {
+    std::wstring date, time, text, daily, status;
+    friend bool operator==(const Stored&, const Stored&) = default;
+  };
+  Stored row(long long pk) {
+    store::Connection cn;
+    cn.Open(db.connString());
+    store::Recordset rs;
+    rs.Open(L"select * from reminder_master where rm_pk=?", cn, store::adOpenStatic,
+            store::adLockReadOnly, store::adCmdUnspecified, {Value(pk)});
+    EXPECT_FALSE(rs.eof());
+    if (rs.eof()) return {};
+    return {rs.Fields(L"rm_date").asText(), rs.Fields(L"rm_time").asText(),
+            rs.Fields(L"rm_text").asText(), rs.Fields(L"rm_daily").asText(),
+            rs.Fields(L"rm_status").asText()};
+  }
+};
+
+TEST_F(EntryDatabase, InsertAndUpdateStoreEveryTextExactly) {
+  const std::wstring texts[] = {
+      L"it's O'Brien's \"big\" day",
+      L"'); drop table reminder_master; --",
+      L"Привет, 世界, مرحبا, \U0001F600",
+      L"line one\r\nline two",
+  };
+  for (const std::wstring& text : texts) {
+    store::Connection cn;
+    cn.Open(db.connString());
+    m::insertReminder(cn, {{2024, 3, 15}, 17, 30, text, true, L"A"});
+    const long long pk = cn.lastInsertId();
+    cn.Close();
+    EXPECT_EQ(row(pk), (Stored{L"2024-03-15", L"1730", text, L"1", L"A"})) << toUtf8(text);
+
+    store::Connection cn2;
+    cn2.Open(db.connString());
+    m::updateReminder(cn2, pk, {{2025, 1, 2}, 9, 5, L"  " + text + L"  ", false, L"D"});
+    EXPECT_EQ(cn2.recordsAffected(), 1);
+    cn2.Close();
+    EXPECT_EQ(row(pk), (Stored{L"2025-01-02", L"0905", L"  " + text + L"  ", L"0", L"D"}));
+  }
+}
+
+TEST_F(EntryDatabase, LoadReadsWhatCanBeReadOfEachRow) {
+  struct Case {
+    const char* what;
+    nwtest::Row stored;
+    m::EditRecord expected;
+  } cases[] = {
+      {"active one-time", {L"2024-03-20", L"1305", L"Tea", L"0", L"A"}, {Date{2024, 3, 20}, 13, 5, L"Tea", false, false}},
+      {"disabled daily", {L"2024-01-01", L"0000", L"Pills", L"1", L"D"}, {Date{2024, 1, 1}, 0, 0, L"Pills", true, true}},
+      {"noon", {L"2024-01-01", L"1200", L"x", L"0", L"A"}, {Date{2024, 1, 1}, 12, 0, L"x", false, false}},
+      {"lower-case d is not disabled", {L"2024-01-01", L"1200", L"x", L"0", L"d"}, {Date{2024, 1, 1}, 12, 0, L"x", false, false}},
+      {"hostile", {Value(), L"9x", Value(), L"x", Value()}, {std::nullopt, 0, 0, L"", false, false}},
+      {"long text", {L"not a date", Value(), std::wstring(10000, L'w'), Value(), L"a"},
+       {std::nullopt, 0, 0, std::wstring(10000, L'w'), false, false}},
+  };
+  for (const Case& c : cases) {
+    const long long pk = db.insert(c.stored);
+    const m::EditRecord r = m::loadReminder(db.connString(), pk);
+    EXPECT_EQ(r.date, c.expected.date) << c.what;
+    EXPECT_EQ(r.hour, c.expected.hour) << c.what;
+    EXPECT_EQ(r.minute, c.expected.minute) << c.what;
+    EXPECT_EQ(r.text, c.expected.text) << c.what;
+    EXPECT_EQ(r.daily, c.expected.daily) << c.what;
+    EXPECT_EQ(r.disabledMode, c.expected.disabledMode) << c.what;
+  }
+}
+
+TEST_F(EntryDatabase, LoadOfAGoneRowSaysSo) {
+  const long long pk = db.insert({L"2024-01-01", L"0900", L"x", L"0", L"A"});
+  db.execute(L"delete from reminder_master");
+  try {
+    m::loadReminder(db.connString(), pk);
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.description, m::kMsgNotFound);
+  }
+}
+
+TEST(EntryErrors, MissingDatabaseRaisesRunError) {
+  nwtest::TempFolder folder;
+  EXPECT_THROW(m::loadReminder(nwtest::connStringFor(folder.file("absent.mdb")), 1), RunError);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// What the manager list shows for each stored row, and how it reads and deletes rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "store/RunError.h"
+#include "store/Text.h"
+#include "tests/native/store/TempDatabase.h"
+#include "windows/manager/ReminderList.h"
+
+using nw::manager::ListRow;
+using nw::manager::ReminderRecord;
+using store::Value;
+
+namespace {
+
+// A long date that shows exactly which date it was given.
+std::wstring fakeLongDate(Date d) { return L"long " + formatIsoDate(d); }
+
+TEST(ListItemText, CutsAt20UnitsAndAlwaysAddsDots) {
+  struct Case {
+    Value text;
+    std::wstring expected;
+  } cases[] = {
+      {L"Tea", L"Tea..."},
+      {Value(), L"..."},
+      {std::wstring(20, L'x'), std::wstring(20, L'x') + L"..."},
+      {L"Pay the electricity bill before the 20th", L"Pay the electricity ..."},
+      // A character outside the BMP takes two units and is never cut in half.
+      {std::wstring(19, L'a') + L"\U0001F600z", std::wstring(19, L'a') + L"..."},
+      {std::wstring(18, L'a') + L"\U0001F600z", std::wstring(18, L'a') + L"\U0001F600..."},
+      {std::wstring(10000, L'q'), std::wstring(20, L'q') + L"..."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nw::manager::listItemText(c.text), c.expected) << toUtf8(c.text.asText());
+}
+
+TEST(ListFlags, DailyIsNumericOneAndActiveIsExactlyUpperA) {
+  struct DailyCase {
+    Value v;
+    bool daily;
+  } daily[] = {{L"1", true},  {L"0", false}, {Value(1), true}, {L" 1", true},  {L"1.0", true},
+               {L"x", false}, {Value(), false}, {L"", false},  {L"2", false}, {L"-1", false}};
+  for (const DailyCase& c : daily)
+    EXPECT_EQ(nw::manager::isDailyFlag(c.v), c.daily) << toUtf8(c.v.asText());
+
+  struct StatusCase {
+    Value v;
+    bool active;
+  } status[] = {{L"A", true}, {L"D", false}, {L"a", false}, {Value(), false}, {L"", false},
+                {L"A ", false}};
+  for (const StatusCase& c : status)
+    EXPECT_EQ(nw::manager::isActiveStatus(c.v), c.active) << toUtf8(c.v.asText());
+}
+
+TEST(ListTimeText, FormatsStoredTimesAndLeavesDamagedOnesEmpty) {
+  struct Case {
+    Value stored;
+    std::wstring expected;
+  } cases[] = {{L"0905", L"09:05 AM"}, {L"1730", L"05:30 PM"}, {L"1200", L"00:00 PM"},
+               {L"0000", L"00:00 AM"}, {Value(), L""},        {L"", L""},
+               {L"zz30", L""},        {L"99", L""},          {L"2400", L""},
+               {L"0960", L""},        {L"09050", L""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(nw::manager::listTimeText(c.stored), c.expected) << toUtf8(c.stored.asText());
+}
+
+TEST(MakeListRow, CellsAndStyleForEachKindOfRow) {
+  struct Case {
+    const char* what;
+    ReminderRecord r;
+    ListRow expected;
+  } cases[] = {
+      {"active one-time",
+       {7, L"2024-03-15", L"0905", L"Dentist", L"0", L"A"},
+       {7, L"Dentist...", L"long 2024-03-15", L"09:05 AM", L"", true}},
+      {"active daily: no date, Daily",
+       {8, L"2020-01-01", L"2359", L"Pills", L"1", L"A"},
+       {8, L"Pills...", L"", L"11:59 PM", L"Daily", true}},
+      {"disabled one-time",
+       {9, L"2023-12-31", L"1200", L"Old", L"0", L"D"},
+       {9, L"Old...", L"long 2023-12-31", L"00:00 PM", L"", false}},
+      {"lower-case status, non-numeric daily",
+       {10, L"2024-01-02", L"0100", L"x", L"x", L"a"},
+       {10, L"x...", L"long 2024-01-02", L"01:00 AM", L"", false}},
+      {"nothing readable",
+       {11, Value(), Value(), Value(), Value(), Value()},
+       {11, L"...", L"", L"", L"", false}},
+      {"date that is not a date",
+       {12, L"15/03/2024", L"99", L"t", L"0", L"A"},
+       {12, L"t...", L"", L"", L"", true}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nw::manager::makeListRow(c.r, fakeLongDate), c.expected) << c.what;
+}
+
+TEST(StatusCaption, NumberBetweenTheTwoPieces) {
+  EXPECT_EQ(nw::manager::statusCaption(0), L"You have 0 Active Reminders ");
+  EXPECT_EQ(nw::manager::statusCaption(3), L"You have 3 Active Reminders ");
+  EXPECT_EQ(nw::manager::statusCaption(10000), L"You have 10000 Active Reminders ");
+}
+
+TEST(BuildReminderList, CountsActiveRowsAndFormatsEachDateOnce) {
+  std::vector<ReminderRecord> records = {
+      {1, L"2024-05-01", L"0900", L"a", L"0", L"A"},
+      {2, L"2024-05-01", L"1000", L"b", L"0", L"D"},
+      {3, L"2024-05-01", L"1100", L"c", L"1", L"A"},  // daily: its date is not shown
+      {4, L"2024-04-01", L"1100", L"d", L"0", L"A"},
+  };
+  int calls = 0;
+  const auto counting = [&](Date d) {
+    ++calls;
+    return fakeLongDate(d);
+  };
+  const nw::manager::ReminderList list = nw::manager::buildReminderList(records, counting);
+  ASSERT_EQ(list.rows.size(), 4u);
+  EXPECT_EQ(list.activeCount, 3);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(list.rows[1].date, L"long 2024-05-01");
+  EXPECT_EQ(list.rows[3].date, L"long 2024-04-01");
+  for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(list.rows[i].pk, records[i].rm_pk.asInteger());
+}
+
+class ListDatabase : public ::testing::Test {
+ protected:
+  nwtest::TempDatabase db;
+};
+
+TEST_F(ListDatabase, ReadsLatestDateFirstWithEqualDatesTogether) {
+  const long long a = db.insert({L"2024-01-10", L"0900", L"a", L"0", L"A"});
+  const long long b = db.insert({L"2025-06-01", L"0900", L"b", L"0", L"A"});
+  const long long c = db.insert({L"2024-01-10", L"1000", L"c", L"0", L"D"});
+  const long long d = db.insert({L"2024-12-31", L"0900", L"d", L"1", L"A"});
+  std::vector<long long> keys;
+  for (const ReminderRecord& r : nw::manager::readReminderRecords(db.connString()))
+    keys.push_back(r.rm_pk.asInteger());
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0], b);
+  EXPECT_EQ(keys[1], d);
+  // a and c share a date: next to each other, in either order.
+  EXPECT_TRUE((keys[2] == a && keys[3] == c) || (keys[2] == c && keys[3] == a));
+}
+
+TEST_F(ListDatabase, EmptyTableGivesNoRows) {
+  EXPECT_TRUE(nw::manager::readReminderRecords(db.connString()).empty());
+}
+
+TEST_F(ListDatabase, DeletesExactlyTheGivenKeys) {
+  std::vector<long long> keys;
+  for (int i = 0; i < 6; ++i) keys.push_back(db.insert({L"2024-01-01", L"0900", L"r", L"0", L"A"}));
+  nw::manager::deleteReminders(db.connString(), {keys[1], keys[4]});
+  std::vector<long long> left;
+  for (const ReminderRecord& r : nw::manager::readReminderRecords(db.connString()))
+    left.push_back(r.rm_pk.asInteger());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<long long>{keys[0], keys[2], keys[3], keys[5]}));
+}
+
+TEST(ListErrors, MissingDatabaseRaisesRunError) {
+  nwtest::TempFolder folder;
+  const std::wstring conn = nwtest::connStringFor(folder.file("absent.mdb"));
+  EXPECT_THROW(nw::manager::readReminderRecords(conn), RunError);
+  EXPECT_THROW(nw::manager::deleteReminders(conn, {1}), RunError);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "windows/manager/ReminderEntry.h"
+
+#include <string_view>
+#include <vector>
+
+#include "store/General.h"
+#include "store/Recordset.h"
+#include "store/RunError.h"
+#include "store/Text.h"
+#include "windows/manager/ReminderList.h"
+
+namespace nw::manager {
+
+std::optional<std::wstring> checkEntry(Date chosen, Date today, const std::wstring& text) {
+  if (dateDiffDays(today, chosen) < 0) return std::wstring(kMsgPastDate);
+  if (trimSpaces(text).empty()) return std::wstring(kMsgEmptyText);
+  if (utf16Units(text) > kMaxTextUnits) return std::wstring(kMsgTooLong);
+  return std::nullopt;
+}
+
+bool applyMessageKey(wchar_t& ch) noexcept {
+  if (ch == L'\'') ch = L'`';
+  return ch == L'\r';
+}
+
+std::wstring storedTime(int hour, int minute) {
+  return makeReminderTime(std::to_wstring(hour), std::to_wstring(minute));
+}
+
+namespace {
+
+std::vector<store::Value> columnValues(const ReminderValues& v) {
+  return {store::Value(formatIsoDate(v.date)), store::Value(storedTime(v.hour, v.minute)),
+          store::Value(v.text), store::Value(v.daily ? L"1" : L"0"), store::Value(v.status)};
+}
+
+}  // namespace
+
+void insertReminder(store::Connection& cn, const ReminderValues& v) {
+  cn.Execute(kInsertSql, columnValues(v), store::adCmdUnspecified);
+}
+
+void updateReminder(store::Connection& cn, long long pk, const ReminderValues& v) {
+  std::vector<store::Value> params = columnValues(v);
+  params.emplace_back(pk);
+  cn.Execute(kUpdateSql, params, store::adCmdUnspecified);
+}
+
+std::optional<std::pair<int, int>> pickerTimeOf(const std::wstring& rmTime) noexcept {
+  // The picker gets the time of day that the list shows for the row (formatReminderTime's
+  // 12-hour text read back, 00 PM being noon), which for a well-formed time is its own hour
+  // and minute.
+  if (!isWellFormedTime(rmTime)) return std::nullopt;
+  const int hour = (rmTime[0] - L'0') * 10 + (rmTime[1] - L'0');
+  const int minute = (rmTime[2] - L'0') * 10 + (rmTime[3] - L'0');
+  return std::pair{hour, minute};
+}
+
+EditRecord loadReminder(const std::wstring& connString, long long pk) {
+  store::Connection cn;
+  cn.Open(connString);
+  store::Recordset rs;
+  rs.Open(kSelectOneSql, cn, store::adOpenStatic, store::adLockReadOnly, store::adCmdUnspecified,
+          {store::Value(pk)});
+  if (rs.eof()) throw RunError(store::errNoCurrentRecord, kMsgNotFound);
+  EditRecord r;
+  r.date = rs.Fields(L"rm_date").asDate();
+  const store::Value& time = rs.Fields(L"rm_time");
+  if (!time.isNull()) {
+    if (auto t = pickerTimeOf(time.asText())) {
+      r.hour = t->first;
+      r.minute = t->second;
+    }
+  }
+  r.text = rs.Fields(L"rm_text").asText();
+  r.daily = isDailyFlag(rs.Fields(L"rm_daily"));
+  r.disabledMode = rs.Fields(L"rm_status").textEquals("D");
+  rs.Close();
+  cn.Close();
+  return r;
+}
+
+namespace {
+bool startsWith(const std::wstring& s, std::wstring_view prefix) {
+  return s.size() >= prefix.size() && std::wstring_view(s).substr(0, prefix.size()) == prefix;
+}
+}  // namespace
+
+EditControlsState editControlsState(const std::wstring& caption, bool ticked) {
+  if (startsWith(caption, L"Ena")) return {ticked, ticked};
+  return {!ticked, true};
+}
+
+std::wstring savedStatus(const std::wstring& caption, bool ticked) {
+  if (startsWith(caption, L"Dis")) return ticked ? L"D" : L"A";
+  return ticked ? L"A" : L"D";
+}
+
+}  // namespace nw::manager

@@ -1,0 +1,91 @@
+#pragma once
+// The rules of the add tab and the edit window, without any window: the input checks and their
+// messages, the key rule of the message boxes, the edit window's two modes, and the statements
+// that insert, load and update one reminder.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "store/Connection.h"
+#include "store/Dates.h"
+
+namespace nw::manager {
+
+inline constexpr const wchar_t* kMsgPastDate =
+    L"Please choose Reminder Date equals to or more than the Current Date ";
+inline constexpr const wchar_t* kMsgEmptyText = L"Please enter Reminder Text.";
+inline constexpr const wchar_t* kMsgTooLong = L"Reminder can have maximum of 250 characters.";
+inline constexpr const wchar_t* kMsgNotFound =
+    L"The reminder could not be found; it may have been deleted.";
+
+inline constexpr std::size_t kMaxTextUnits = 250;
+
+inline constexpr const wchar_t* kInsertSql =
+    L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
+    L"values (?, ?, ?, ?, ?)";
+inline constexpr const wchar_t* kSelectOneSql = L"Select * from reminder_master where rm_pk=?";
+inline constexpr const wchar_t* kUpdateSql =
+    L"update reminder_master set rm_date=?, rm_time=?, rm_text=?, rm_daily=?, rm_status=? "
+    L"where rm_pk=?";
+
+// The first check that fails, in the order date, empty text, length; nullopt when all pass.
+// Only spaces count as empty; the length is the untrimmed text's, in UTF-16 units.
+std::optional<std::wstring> checkEntry(Date chosen, Date today, const std::wstring& text);
+
+// The message boxes' key rule: an apostrophe becomes a back-quote; true when the character is
+// Enter, after which one Tab is to be queued so the focus moves on past the line break.
+bool applyMessageKey(wchar_t& ch) noexcept;
+
+// One reminder as it is written.
+struct ReminderValues {
+  Date date;
+  int hour = 0, minute = 0;
+  std::wstring text;   // as it goes into rm_text (the add tab trims before, the edit window not)
+  bool daily = false;
+  std::wstring status; // "A" or "D"
+};
+
+// The stored four-digit time of an hour and a minute, as makeReminderTime makes it from their
+// decimal texts.
+std::wstring storedTime(int hour, int minute);
+
+// Both run one statement with every value bound, on a connection the caller opened, so the
+// caller decides what happens around it (the scheduler's timer is paused there).
+void insertReminder(store::Connection& cn, const ReminderValues& v);
+void updateReminder(store::Connection& cn, long long pk, const ReminderValues& v);
+
+// What the edit window shows of one stored row. A damaged row shows what it can: no readable
+// date -> nullopt (the window keeps today's); unreadable time -> 00:00 (12:00 AM); NULL text ->
+// empty; rm_daily as the list reads it; every status but "D" -> active mode.
+struct EditRecord {
+  std::optional<Date> date;
+  int hour = 0, minute = 0;
+  std::wstring text;
+  bool daily = false;
+  bool disabledMode = false;
+};
+
+// The hour (0-23) and minute of a well-formed stored time ("1200" noon, "0000" midnight);
+// nullopt for anything else.
+std::optional<std::pair<int, int>> pickerTimeOf(const std::wstring& rmTime) noexcept;
+
+// Reads the row with this key. Raises RunError when the database fails, and RunError with
+// kMsgNotFound when no row has the key.
+EditRecord loadReminder(const std::wstring& connString, long long pk);
+
+// The edit window's mode table.
+inline constexpr const wchar_t* kCaptionDisable = L"Disable this Reminder";
+inline constexpr const wchar_t* kCaptionEnable = L"Enable this Reminder";
+
+struct EditControlsState {
+  bool fieldsEnabled = true;
+  bool saveVisible = true;
+  friend bool operator==(const EditControlsState&, const EditControlsState&) = default;
+};
+// The mode is read from chkDisable's caption: "Ena..." is the disabled mode.
+EditControlsState editControlsState(const std::wstring& chkDisableCaption, bool ticked);
+// The status letter a save writes: "Dis..." (active mode) gives "D" when ticked, else "A";
+// the disabled mode gives "A" when ticked, else "D".
+std::wstring savedStatus(const std::wstring& chkDisableCaption, bool ticked);
+
+}  // namespace nw::manager

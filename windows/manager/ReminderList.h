@@ -1,0 +1,72 @@
+#pragma once
+// What the manager list shows, without any window: the rows in the order the query gives them,
+// their four cell texts and their style, and the status line. The long date comes from the
+// caller, because the user's long-date format belongs to the platform.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/Dates.h"
+#include "store/Value.h"
+
+namespace nw::manager {
+
+inline constexpr const wchar_t* kListSql = L"Select * from reminder_master order by rm_date desc";
+inline constexpr const wchar_t* kDeleteSql = L"delete from reminder_master where rm_pk=?";
+
+// The item text is the message cut to 20 UTF-16 units (never inside a surrogate pair) with
+// "..." after it, whatever its length.
+inline constexpr std::size_t kItemTextUnits = 20;
+
+using LongDateFormatter = std::function<std::wstring(Date)>;
+
+// The columns of one reminder_master row that the list reads.
+struct ReminderRecord {
+  store::Value rm_pk, rm_date, rm_time, rm_text, rm_daily, rm_status;
+};
+
+// One list row: its key, the item's text and the three sub-item texts, and whether the item is
+// active (bold) or not (red).
+struct ListRow {
+  long long pk = 0;
+  std::wstring text, date, time, daily;
+  bool active = false;
+  friend bool operator==(const ListRow&, const ListRow&) = default;
+};
+
+// rm_status "A" exactly; anything else, NULL and "a" included, is not active.
+bool isActiveStatus(const store::Value& rmStatus) noexcept;
+// rm_daily read as a number and compared with 1; what does not read as a number is not daily.
+bool isDailyFlag(const store::Value& rmDaily) noexcept;
+
+std::wstring listItemText(const store::Value& rmText);
+// Four ASCII digits, hour 00-23 and minute 00-59: what the program itself writes.
+bool isWellFormedTime(const std::wstring& rmTime) noexcept;
+// formatReminderTime of a well-formed stored time; empty for anything else. Never throws.
+std::wstring listTimeText(const store::Value& rmTime) noexcept;
+// Empty for a daily reminder and for a date that is missing or not a date; else the long date.
+std::wstring listDateText(const store::Value& rmDate, bool daily, const LongDateFormatter& longDate);
+
+ListRow makeListRow(const ReminderRecord& record, const LongDateFormatter& longDate);
+
+// "You have " + n + " Active Reminders "
+std::wstring statusCaption(long long activeCount);
+
+struct ReminderList {
+  std::vector<ListRow> rows;
+  long long activeCount = 0;
+};
+
+// Turns the records into list rows, in their order. Equal dates are formatted once.
+ReminderList buildReminderList(const std::vector<ReminderRecord>& records,
+                               const LongDateFormatter& longDate);
+// Reads every reminder, latest date first. Raises RunError when the database cannot be opened
+// or read, before anything is returned.
+std::vector<ReminderRecord> readReminderRecords(const std::wstring& connString);
+
+// One delete per key, in the order given, on one connection; no transaction, so the keys
+// deleted before a failure stay deleted. Raises RunError on the first failure.
+void deleteReminders(const std::wstring& connString, const std::vector<long long>& keys);
+
+}  // namespace nw::manager
