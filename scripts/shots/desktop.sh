@@ -11,11 +11,11 @@ mkdir -p "$1"
 outdir=$(cd "$1" && pwd)
 : "${DIST:?DIST must name the program folder}"
 : "${BUILD_WIN:?BUILD_WIN must name the Windows build folder}"
-PROBE="$BUILD_WIN/tests/e2e/nwprobe.exe"
+PROBE="$BUILD_WIN/tests/e2e/probe/nwprobe.exe"
 [ -f "$PROBE" ] || { echo "desktop.sh: $PROBE not built" >&2; exit 1; }
 
 SCENARIO=shot
-. "$top/tests/e2e/lib.sh"
+. "$top/tests/e2e/scenarios/lib.sh"
 
 make_folder
 save_run_value
