@@ -181,8 +181,10 @@ int listView(HWND lv) {
   for (int i = 0; i < rows; ++i) {
     std::string line = "ROW";
     UINT state = static_cast<UINT>(SendMessageW(lv, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK | LVIS_SELECTED));
-    line += " checked=" + std::to_string(((state & LVIS_STATEIMAGEMASK) >> 12) == 2 ? 1 : 0);
-    line += " selected=" + std::to_string((state & LVIS_SELECTED) ? 1 : 0);
+    char flags[64];
+    std::snprintf(flags, sizeof flags, " checked=%d selected=%d",
+                  ((state & LVIS_STATEIMAGEMASK) >> 12) == 2 ? 1 : 0, (state & LVIS_SELECTED) ? 1 : 0);
+    line += flags;
     for (int c = 0; c < columns; ++c) {
       LVITEMW item{};
       item.mask = LVIF_TEXT;
@@ -195,7 +197,8 @@ int listView(HWND lv) {
       buf.write(sizeof(LVITEMW), text, sizeof(wchar_t));
       SendMessageW(lv, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(buf.remote()));
       buf.read(sizeof(LVITEMW), text, (textChars - 1) * sizeof(wchar_t));
-      line += "\t" + escaped(text);
+      line += '\t';
+      line += escaped(text);
     }
     std::fprintf(out, "%s\n", line.c_str());
   }
