@@ -150,7 +150,7 @@ std::wstring folderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-HRESULT registerAll(const std::wstring& path) {
+HRESULT registerAll(const std::wstring& path, const RegistrationChoices& choices) {
   if (path.empty()) return SELFREG_E_CLASS;
   const std::wstring helpDir = folderOf(path);
   std::wstring pathBuffer = path, helpBuffer = helpDir;  // the OLE calls take non-const strings
@@ -163,12 +163,12 @@ HRESULT registerAll(const std::wstring& path) {
   if (!openUserClasses(user)) return SELFREG_E_CLASS;
   if (write(user.get(), classEntries(path)) != ERROR_SUCCESS) return SELFREG_E_CLASS;
   HRESULT hr = E_NOTIMPL;
-  if (auto forUser = oleautFunction<RegisterForUserFn>("RegisterTypeLibForUser"))
-    hr = forUser(lib.get(), pathBuffer.data(), helpBuffer.data());
+  auto forUser = choices.perUserTypeLibCall ? oleautFunction<RegisterForUserFn>("RegisterTypeLibForUser") : nullptr;
+  if (forUser) hr = forUser(lib.get(), pathBuffer.data(), helpBuffer.data());
   if (FAILED(hr) && write(user.get(), typeLibEntries(path, helpDir)) != ERROR_SUCCESS) return SELFREG_E_TYPELIB;
 
   Key machine;
-  if (openMachineClasses(machine)) {
+  if (choices.machineWhereWritable && openMachineClasses(machine)) {
     if (write(machine.get(), classEntries(path)) != ERROR_SUCCESS) return SELFREG_E_CLASS;
     hr = RegisterTypeLib(lib.get(), pathBuffer.data(), helpBuffer.data());
     if (FAILED(hr) && write(machine.get(), typeLibEntries(path, helpDir)) != ERROR_SUCCESS) return SELFREG_E_TYPELIB;
@@ -176,14 +176,14 @@ HRESULT registerAll(const std::wstring& path) {
   return S_OK;
 }
 
-HRESULT unregisterAll() {
+HRESULT unregisterAll(const RegistrationChoices& choices) {
   // Let the type-library calls take away what they recorded, then remove whatever of ours is
   // left (entries written by hand, or a library that was registered from a file now gone).
-  if (auto forUser = oleautFunction<UnregisterForUserFn>("UnRegisterTypeLibForUser"))
-    forUser(LIBID_Tray, typelib::kMajor, typelib::kMinor, typelib::kLcid, SYS_WIN32);
+  auto forUser = choices.perUserTypeLibCall ? oleautFunction<UnregisterForUserFn>("UnRegisterTypeLibForUser") : nullptr;
+  if (forUser) forUser(LIBID_Tray, typelib::kMajor, typelib::kMinor, typelib::kLcid, SYS_WIN32);
   HRESULT hr = S_OK;
   Key machine;
-  if (openMachineClasses(machine)) {
+  if (choices.machineWhereWritable && openMachineClasses(machine)) {
     UnRegisterTypeLib(LIBID_Tray, typelib::kMajor, typelib::kMinor, typelib::kLcid, SYS_WIN32);
     if (removeOwned(machine.get()) != ERROR_SUCCESS) hr = SELFREG_E_CLASS;
   }
@@ -194,17 +194,17 @@ HRESULT unregisterAll() {
 
 }  // namespace
 
-HRESULT registerServer(const std::wstring& modulePath) {
+HRESULT registerServer(const std::wstring& modulePath, const RegistrationChoices& choices) {
   return guarded([&] {
     ComScope com;  // the caller may run us on a bare thread
-    return registerAll(modulePath);
+    return registerAll(modulePath, choices);
   });
 }
 
-HRESULT unregisterServer() {
-  return guarded([] {
+HRESULT unregisterServer(const RegistrationChoices& choices) {
+  return guarded([&] {
     ComScope com;
-    return unregisterAll();
+    return unregisterAll(choices);
   });
 }
 

@@ -12,9 +12,16 @@ namespace nw::tray {
 // DllGetClassObject for the class Perchlight; objects made by the factory use shell.
 HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv, ShellNotify shell);
 
+// Where registration goes. The exports use the defaults; tests narrow them to exercise the
+// hand-written type-library entries used where the per-user call is missing or fails.
+struct RegistrationChoices {
+  bool perUserTypeLibCall = true;    // RegisterTypeLibForUser, where the system has it
+  bool machineWhereWritable = true;  // HKLM\Software\Classes as well, when it can be written
+};
+
 // DllRegisterServer / DllUnregisterServer for the library file at modulePath. Both manage on a
 // thread on which COM was never initialised.
-HRESULT registerServer(const std::wstring& modulePath);
-HRESULT unregisterServer();
+HRESULT registerServer(const std::wstring& modulePath, const RegistrationChoices& choices = {});
+HRESULT unregisterServer(const RegistrationChoices& choices = {});
 
 }  // namespace nw::tray

@@ -112,7 +112,6 @@ void addCoclass(ICreateTypeLib2* lib, ITypeInfo* iface, ITypeInfo* events) {
   check(lib->CreateTypeInfo(const_cast<LPOLESTR>(kCoclassName), TKIND_COCLASS, ti.put()), "create Perchlight");
   check(ti->SetGuid(CLSID_Perchlight), "Perchlight guid");
   check(ti->SetVersion(kMajor, kMinor), "Perchlight version");
-  check(ti->SetTypeFlags(kCoclassFlags), "Perchlight flags");
   HREFTYPE hIface = 0, hEvents = 0;
   check(ti->AddRefTypeInfo(iface, &hIface), "Perchlight ref _Perchlight");
   check(ti->AddImplType(0, hIface), "Perchlight implements _Perchlight");
@@ -120,6 +119,8 @@ void addCoclass(ICreateTypeLib2* lib, ITypeInfo* iface, ITypeInfo* events) {
   check(ti->AddRefTypeInfo(events, &hEvents), "Perchlight ref __Perchlight");
   check(ti->AddImplType(1, hEvents), "Perchlight sources __Perchlight");
   check(ti->SetImplTypeFlags(1, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE), "Perchlight source");
+  // Last: some creators add flags of their own while implemented interfaces are added.
+  check(ti->SetTypeFlags(kCoclassFlags), "Perchlight flags");
   check(ti->LayOut(), "Perchlight layout");
 }
 

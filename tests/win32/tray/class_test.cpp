@@ -1,0 +1,332 @@
+// The class Perchlight linked in directly, with a recording shell in place of
+// Shell_NotifyIconA: what each call asks of the shell, byte for byte, the hidden window's
+// reports, and the re-add when the taskbar comes back.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PerchlightObject.h"
+#include "TraySupport.h"
+
+using namespace traytest;
+using namespace nw::tray;
+
+namespace {
+
+struct ShellCall {
+  DWORD message;
+  std::array<BYTE, 88> record;
+  DWORD cbSize() const { return field(0); }
+  HWND hwnd() const { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(field(4))); }
+  DWORD uID() const { return field(8); }
+  DWORD flags() const { return field(12); }
+  DWORD callback() const { return field(16); }
+  DWORD icon() const { return field(20); }
+  std::string tip() const { return std::string(reinterpret_cast<const char*>(record.data() + 24), 64); }
+  DWORD field(std::size_t at) const {
+    DWORD v;
+    std::memcpy(&v, record.data() + at, 4);
+    return v;
+  }
+};
+
+struct ShellRecorder {
+  std::vector<ShellCall> calls;
+  std::deque<BOOL> answers;  // next answers; TRUE once they run out
+  ShellNotify function() {
+    return [this](DWORD message, NOTIFYICONDATAA* data) {
+      ShellCall call{message, {}};
+      std::memcpy(call.record.data(), data, 88);
+      calls.push_back(call);
+      if (answers.empty()) return TRUE;
+      BOOL a = answers.front();
+      answers.pop_front();
+      return a;
+    };
+  }
+};
+
+std::string showTip(const std::string& text) { return text + '\0' + std::string(63 - text.size(), ' '); }
+
+class ClassTest : public ::testing::Test {
+ protected:
+  ComApartment com;
+  // The recorder outlives every object made in a test.
+  std::unique_ptr<ShellRecorder> shell = std::make_unique<ShellRecorder>();
+  ComPtr<_Perchlight> tray;
+  HWND hwnd = nullptr;
+
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(com.hr()));
+    make(tray, hwnd);
+  }
+  void make(ComPtr<_Perchlight>& out, HWND& window) {
+    auto before = hiddenWindowsOfThisThread();
+    ASSERT_EQ(Perchlight::create(shell->function(), IID__Perchlight, out.putVoid()), S_OK);
+    window = newHiddenWindow(before);
+    ASSERT_NE(window, nullptr);
+  }
+  short show() {
+    short r = 99;
+    EXPECT_EQ(tray->Show(&r), S_OK);
+    return r;
+  }
+  short hide() {
+    short r = 99;
+    EXPECT_EQ(tray->Hide(&r), S_OK);
+    return r;
+  }
+  void putTip(const wchar_t* text) {
+    Variant v;
+    *v.get() = bstrVariant(text);
+    ASSERT_EQ(tray->put_ShowToolTip(*v.get()), S_OK);
+  }
+  void putIcon(long value) {
+    Variant v;
+    V_VT(v.get()) = VT_I4;
+    V_I4(v.get()) = value;
+    ASSERT_EQ(tray->put_Icon(*v.get()), S_OK);
+  }
+  std::vector<DWORD> messages() const {
+    std::vector<DWORD> m;
+    for (const ShellCall& c : shell->calls) m.push_back(c.message);
+    return m;
+  }
+};
+
+TEST_F(ClassTest, NewObjectCallsNothing) { EXPECT_TRUE(shell->calls.empty()); }
+
+TEST_F(ClassTest, ShowAddsThenModifiesHideDeletes) {
+  EXPECT_EQ(show(), 1);
+  EXPECT_EQ(show(), 1);
+  EXPECT_EQ(hide(), 1);
+  EXPECT_EQ(show(), 1);
+  EXPECT_EQ(messages(), (std::vector<DWORD>{NIM_ADD, NIM_MODIFY, NIM_DELETE, NIM_ADD}));
+}
+
+TEST_F(ClassTest, ShowRecordOfANewObject) {
+  show();
+  ASSERT_EQ(shell->calls.size(), 1u);
+  const ShellCall& c = shell->calls[0];
+  EXPECT_EQ(c.cbSize(), 88u);
+  EXPECT_EQ(c.hwnd(), hwnd);
+  EXPECT_EQ(c.uID(), 1u);
+  EXPECT_EQ(c.flags(), 7u);
+  EXPECT_EQ(c.callback(), 0x200u);
+  EXPECT_EQ(c.icon(), 0u);  // no Icon ever put
+  EXPECT_EQ(c.tip(), showTip("Tooltip"));
+}
+
+TEST_F(ClassTest, HideRecord) {
+  putIcon(0x1234);
+  putTip(L"something");
+  show();
+  hide();
+  ASSERT_EQ(shell->calls.size(), 2u);
+  const ShellCall& c = shell->calls[1];
+  EXPECT_EQ(c.message, static_cast<DWORD>(NIM_DELETE));
+  EXPECT_EQ(c.cbSize(), 88u);
+  EXPECT_EQ(c.hwnd(), hwnd);
+  EXPECT_EQ(c.uID(), 1u);
+  EXPECT_EQ(c.flags(), 7u);
+  EXPECT_EQ(c.callback(), 0x200u);
+  EXPECT_EQ(c.icon(), 0u);
+  EXPECT_EQ(c.tip(), std::string(64, '\0'));
+}
+
+TEST_F(ClassTest, ToolTipLengths) {
+  struct Case { std::wstring put; std::string sent; };
+  const std::string a63(63, 'a');
+  const Case cases[] = {
+      {L"Double Click to Open Reminder. (Reminder by Kestrelby.)",
+       "Double Click to Open Reminder. (Reminder by Kestrelby.)"},
+      {std::wstring(63, L'a'), a63},
+      {std::wstring(63, L'a') + L"b", a63},
+      {std::wstring(100, L'a'), a63},
+      {L"x", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.put.size() << " characters");
+    shell->calls.clear();
+    putTip(c.put.c_str());
+    show();
+    ASSERT_EQ(shell->calls.size(), 1u);
+    EXPECT_EQ(shell->calls[0].tip(), showTip(c.sent));
+  }
+}
+
+TEST_F(ClassTest, ToolTipGoesOutInTheAnsiCodePage) {
+  const wchar_t* text = L"Caf\u00e9 \u00fcber";
+  char expected[64] = {};
+  int n = WideCharToMultiByte(CP_ACP, 0, text, -1, expected, sizeof expected, nullptr, nullptr);
+  ASSERT_GT(n, 1);
+  putTip(text);
+  show();
+  ASSERT_EQ(shell->calls.size(), 1u);
+  EXPECT_EQ(shell->calls[0].tip(), showTip(expected));
+}
+
+TEST_F(ClassTest, PropertiesTakeEffectAtTheNextShow) {
+  show();
+  putIcon(0x00ABCDEF);
+  putTip(L"new tip");
+  EXPECT_EQ(shell->calls.size(), 1u);  // putting changes nothing on the screen
+  show();
+  ASSERT_EQ(shell->calls.size(), 2u);
+  EXPECT_EQ(shell->calls[1].message, static_cast<DWORD>(NIM_MODIFY));
+  EXPECT_EQ(shell->calls[1].icon(), 0x00ABCDEFu);
+  EXPECT_EQ(shell->calls[1].tip(), showTip("new tip"));
+}
+
+TEST_F(ClassTest, ShellAnswersComeBackAsLowWords) {
+  struct Case { BOOL answer; short result; };
+  const Case cases[] = {{TRUE, 1}, {FALSE, 0}, {0x00010001, 1}, {0x00020000, 0}};
+  for (const Case& c : cases) {
+    shell->answers = {c.answer, c.answer};
+    EXPECT_EQ(show(), c.result) << c.answer;
+    EXPECT_EQ(hide(), c.result) << c.answer;
+  }
+}
+
+TEST_F(ClassTest, RefusedAddStillCountsAsShown) {
+  shell->answers = {FALSE, FALSE};
+  EXPECT_EQ(show(), 0);
+  EXPECT_EQ(show(), 0);
+  EXPECT_EQ(messages(), (std::vector<DWORD>{NIM_ADD, NIM_MODIFY}));
+}
+
+TEST_F(ClassTest, HideOnANewObjectStillDeletes) {
+  shell->answers = {FALSE};
+  EXPECT_EQ(hide(), 0);
+  show();
+  EXPECT_EQ(messages(), (std::vector<DWORD>{NIM_DELETE, NIM_ADD}));
+}
+
+TEST_F(ClassTest, ReleaseWithoutHideSendsNoDelete) {
+  show();
+  tray.reset();
+  EXPECT_EQ(messages(), (std::vector<DWORD>{NIM_ADD}));
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(ClassTest, TwoObjectsOwnTwoIcons) {
+  ComPtr<_Perchlight> other;
+  HWND otherWindow = nullptr;
+  make(other, otherWindow);
+  EXPECT_NE(otherWindow, hwnd);
+  short r = 0;
+  ASSERT_EQ(tray->Show(&r), S_OK);
+  ASSERT_EQ(other->Show(&r), S_OK);
+  ASSERT_EQ(shell->calls.size(), 2u);
+  EXPECT_EQ(shell->calls[0].message, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(shell->calls[1].message, static_cast<DWORD>(NIM_ADD));  // each object has its own state
+  EXPECT_EQ(shell->calls[0].hwnd(), hwnd);
+  EXPECT_EQ(shell->calls[1].hwnd(), otherWindow);
+  EXPECT_EQ(shell->calls[0].uID(), 1u);
+  EXPECT_EQ(shell->calls[1].uID(), 1u);
+}
+
+TEST_F(ClassTest, TaskbarRestartReaddsAShownIcon) {
+  const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  ASSERT_NE(taskbarCreated, 0u);
+  struct Case { const char* name; std::string calls; bool readds; };
+  const Case cases[] = {
+      {"new object", "", false},
+      {"shown", "S", true},
+      {"shown after a refused add", "s", true},
+      {"hidden again", "SH", false},
+      {"shown, modified", "SS", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComPtr<_Perchlight> object;
+    HWND window = nullptr;
+    make(object, window);
+    Variant icon;
+    V_VT(icon.get()) = VT_I4;
+    V_I4(icon.get()) = 0x77;
+    ASSERT_EQ(object->put_Icon(*icon.get()), S_OK);
+    short r = 0;
+    for (char k : c.calls) {
+      if (k == 's') shell->answers = {FALSE};
+      if (k == 'H') ASSERT_EQ(object->Hide(&r), S_OK);
+      else ASSERT_EQ(object->Show(&r), S_OK);
+    }
+    shell->calls.clear();
+    SendMessageW(window, taskbarCreated, 0, 0);
+    if (c.readds) {
+      ASSERT_EQ(shell->calls.size(), 1u);
+      EXPECT_EQ(shell->calls[0].message, static_cast<DWORD>(NIM_ADD));
+      EXPECT_EQ(shell->calls[0].hwnd(), window);
+      EXPECT_EQ(shell->calls[0].icon(), 0x77u);
+      EXPECT_EQ(shell->calls[0].tip(), showTip("Tooltip"));
+      // Still counted as shown: the next Show modifies.
+      shell->calls.clear();
+      ASSERT_EQ(object->Show(&r), S_OK);
+      EXPECT_EQ(messages(), std::vector<DWORD>{NIM_MODIFY});
+    } else {
+      EXPECT_TRUE(shell->calls.empty());
+    }
+  }
+}
+
+TEST_F(ClassTest, ReportsBecomeEvents) {
+  auto sink = RecordingSink::make();
+  ASSERT_NE(advise(tray.get(), sink.get()), 0u);
+  struct Case { WPARAM wParam; LPARAM lParam; DISPID event; };  // event 0: none
+  const Case cases[] = {
+      {1, 0x201, 1}, {1, 0x202, 2}, {1, 0x203, 3}, {1, 0x204, 4}, {1, 0x205, 5}, {1, 0x206, 6},
+      {1, 0x200, 0}, {1, 0x207, 0}, {1, 0x208, 0}, {1, 0x209, 0},
+      // wParam (the icon ID) has no influence, nor has the high word.
+      {0, 0x203, 3}, {7, 0x203, 3}, {1, 0x00400201, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lParam 0x" << std::hex << c.lParam << " wParam " << c.wParam);
+    sink->heard.clear();
+    EXPECT_EQ(SendMessageW(hwnd, WM_MOUSEMOVE, c.wParam, c.lParam), 0);
+    if (c.event) {
+      EXPECT_EQ(sink->heard, std::vector<DISPID>{c.event});
+    } else {
+      EXPECT_TRUE(sink->heard.empty());
+    }
+  }
+  // Posted reports arrive through the message loop in the same way.
+  sink->heard.clear();
+  PostMessageW(hwnd, WM_MOUSEMOVE, 1, 0x201);
+  PostMessageW(hwnd, WM_MOUSEMOVE, 1, 0x202);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(sink->heard, (std::vector<DISPID>{1, 2}));
+}
+
+TEST_F(ClassTest, SubscriberMayReleaseTheObjectWhileHandling) {
+  auto sink = RecordingSink::make();
+  ASSERT_NE(advise(tray.get(), sink.get()), 0u);
+  auto late = RecordingSink::make();
+  ASSERT_NE(advise(tray.get(), late.get()), 0u);
+  sink->releaseOnEvent = tray.detach();  // the sink now holds the only reference
+  SendMessageW(hwnd, WM_MOUSEMOVE, 1, 0x203);
+  EXPECT_EQ(sink->heard, std::vector<DISPID>{3});
+  EXPECT_EQ(late->heard, std::vector<DISPID>{3});  // everyone hears it before the object goes
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(sink->refs(), 1u);
+  EXPECT_EQ(late->refs(), 1u);
+}
+
+TEST_F(ClassTest, EventsGoToSubscribersInTurn) {
+  std::vector<ComPtr<RecordingSink>> sinks;
+  for (int i = 0; i < 3; ++i) {
+    sinks.push_back(RecordingSink::make());
+    ASSERT_NE(advise(tray.get(), sinks.back().get()), 0u);
+  }
+  SendMessageW(hwnd, WM_MOUSEMOVE, 1, 0x206);
+  for (auto& s : sinks) EXPECT_EQ(s->heard, std::vector<DISPID>{6});
+}
+
+}  // namespace
