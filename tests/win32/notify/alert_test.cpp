@@ -1,0 +1,170 @@
+// The alert window under the real message loop: how it stands on the screen, how its heading
+// flashes and chimes, and that OK takes it away completely.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/RunError.h"
+#include "tests/win32/notify/NotifyTestSupport.h"
+#include "toolkit/App.h"
+#include "toolkit/Twips.h"
+#include "windows/notify/frmShowAlert.h"
+
+namespace {
+
+constexpr COLORREF kRed = 0x000000C0;
+constexpr COLORREF kWhite = 0x00FFFFFF;
+
+class AlertWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tk::setChimeHandler([this](const std::wstring& path) {
+      chimes.push_back(path);
+      if (chimeThrows) throw RunError(53, L"File not found");
+    });
+  }
+  void TearDown() override {
+    if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+    tk::setChimeHandler({});
+  }
+
+  // Records the heading's colour and the chimes so far after every tick of Timer1.
+  void watchTicks() {
+    auto tick = frmShowAlert.Timer1.onTimer;
+    frmShowAlert.Timer1.onTimer = [this, tick] {
+      tick();
+      ticks.push_back({frmShowAlert.lblTop.foreColor(), chimes.size()});
+    };
+  }
+
+  struct Tick {
+    COLORREF heading;
+    std::size_t chimes;
+    friend bool operator==(const Tick&, const Tick&) = default;
+  };
+  std::vector<std::wstring> chimes;
+  std::vector<Tick> ticks;
+  bool chimeThrows = false;
+  nw::test::MsgBoxes boxes;
+};
+
+TEST_F(AlertWindow, StandsOnTopWithoutTitleBarOrTaskbarButton) {
+  frmShowAlert.Load();
+  const HWND w = frmShowAlert.hwnd();
+  ASSERT_TRUE(IsWindow(w));
+  const LONG style = GetWindowLongW(w, GWL_STYLE), ex = GetWindowLongW(w, GWL_EXSTYLE);
+  EXPECT_TRUE(ex & WS_EX_TOPMOST);
+  EXPECT_NE(style & WS_CAPTION, WS_CAPTION) << "no title bar";
+  EXPECT_FALSE(style & WS_SYSMENU) << "no control box";
+  EXPECT_FALSE(style & WS_THICKFRAME) << "not resizable";
+  EXPECT_FALSE(ex & WS_EX_APPWINDOW);
+  EXPECT_TRUE(GetWindow(w, GW_OWNER) != nullptr || (ex & WS_EX_TOOLWINDOW)) << "kept off the taskbar";
+  EXPECT_FALSE(IsWindowVisible(w)) << "unseen until the caller shows it";
+  EXPECT_EQ(frmShowAlert.lblTop.caption(), L"Your Reminder !");
+  EXPECT_EQ(frmShowAlert.lblOK.caption(), L"OK");
+  EXPECT_EQ(frmShowAlert.lblTop.foreColor(), kRed);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, ICON_SMALL, 0)), nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, ICON_BIG, 0)), nullptr);
+}
+
+TEST_F(AlertWindow, IsCentredOnTheScreenAtItsDesignedSize) {
+  frmShowAlert.Load();
+  frmShowAlert.Show(0);
+  RECT r{};
+  GetWindowRect(frmShowAlert.hwnd(), &r);
+  EXPECT_NEAR(r.right - r.left, tk::twipsToPixelsX(8445), 1);
+  EXPECT_NEAR(r.bottom - r.top, tk::twipsToPixelsY(5820), 1);
+  EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  EXPECT_TRUE(GetWindowLongW(frmShowAlert.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(AlertWindow, TextIsLockedAndScrollsVertically) {
+  frmShowAlert.Load();
+  std::wstring text;
+  for (int i = 0; i < 40; ++i) text += L"Line " + std::to_wstring(i) + L" of a long reminder\r\n";
+  frmShowAlert.txtReminder.setText(text);
+  frmShowAlert.Show(0);
+  const HWND box = frmShowAlert.txtReminder.hwnd();
+  const LONG style = GetWindowLongW(box, GWL_STYLE);
+  EXPECT_TRUE(style & ES_MULTILINE);
+  EXPECT_TRUE(style & ES_READONLY);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  nw::test::typeInto(box, L"typed over");
+  EXPECT_EQ(frmShowAlert.txtReminder.text(), text);
+}
+
+TEST_F(AlertWindow, HeadingAlternatesEveryTickAndChimesOnEverySecond) {
+  frmShowAlert.Load();
+  watchTicks();
+  frmShowAlert.txtReminder.setText(L"Stand up and stretch");
+  frmShowAlert.Show(0);
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 5; }));
+  const std::vector<Tick> expected = {
+      {kWhite, 0}, {kRed, 1}, {kWhite, 1}, {kRed, 2}, {kWhite, 2}};
+  EXPECT_EQ(std::vector<Tick>(ticks.begin(), ticks.begin() + 5), expected);
+  for (const std::wstring& path : chimes) EXPECT_EQ(path, tk::AppPath() + L"\\chimes.wav");
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(AlertWindow, AFailingChimeIsIgnoredAndTheFlashingGoesOn) {
+  chimeThrows = true;
+  frmShowAlert.Load();
+  watchTicks();
+  frmShowAlert.Show(0);
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 4; }));
+  EXPECT_EQ(chimes.size(), 2u);
+  EXPECT_EQ(ticks[3].heading, kRed);
+  EXPECT_TRUE(boxes.texts().empty()) << "no error report for a chime";
+  EXPECT_TRUE(frmShowAlert.isLoaded());
+}
+
+TEST_F(AlertWindow, OkClosesTheModalShowAndLeavesNothingBehind) {
+  const int formsBefore = tk::Form::loadedCount();
+  const nw::test::ResourceCounts before = nw::test::resourceCounts();
+  for (int round = 0; round < 3; ++round) {
+    frmShowAlert.Load();
+    frmShowAlert.txtReminder.setText(L"Round " + std::to_wstring(round));
+    // The user clicks OK once the first chime of this showing has sounded.
+    const std::size_t chimesBefore = chimes.size();
+    bool clicked = false;
+    int tickCount = 0;
+    frmShowAlert.Timer1.onTimer = [&, tick = frmShowAlert.Timer1.onTimer] {
+      tick();
+      ++tickCount;
+      if (!clicked && chimes.size() > chimesBefore) {
+        clicked = true;
+        nw::test::clickLabel(frmShowAlert.lblOK.hwnd());
+      }
+    };
+    const HWND w = frmShowAlert.hwnd();
+    nw::test::Watchdog watchdog(30000, [] { frmShowAlert.Unload(); });  // never hang the run
+    frmShowAlert.Show(1);
+    EXPECT_FALSE(watchdog.fired()) << "OK did not close the window";
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(frmShowAlert.isLoaded());
+    EXPECT_FALSE(IsWindow(w));
+  }
+  EXPECT_EQ(tk::Form::loadedCount(), formsBefore);
+  const std::size_t chimesAtUnload = chimes.size();
+  nw::test::pumpFor(1000);
+  EXPECT_EQ(chimes.size(), chimesAtUnload) << "the timer went with the window";
+  EXPECT_EQ(nw::test::resourceCounts(), before);
+}
+
+TEST_F(AlertWindow, EveryLoadStartsFromTheDesignedState) {
+  frmShowAlert.Load();
+  watchTicks();
+  frmShowAlert.txtReminder.setText(L"First");
+  frmShowAlert.Show(0);
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 1; }));
+  ASSERT_EQ(frmShowAlert.lblTop.foreColor(), kWhite);
+  frmShowAlert.Unload();
+  frmShowAlert.Load();
+  EXPECT_EQ(frmShowAlert.lblTop.foreColor(), kRed);
+  EXPECT_EQ(frmShowAlert.txtReminder.text(), L"");
+  EXPECT_TRUE(frmShowAlert.Timer1.enabled());
+}
+
+}  // namespace
