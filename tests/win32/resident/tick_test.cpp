@@ -1,0 +1,313 @@
+// The minute tick as the program runs it: every minute looked at once, the alert shown modally
+// with later ticks running inside it, and a database failure reported once without ending the
+// program. The tick is called directly with the test clock; the alert is the real window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ResidentTestKit.h"
+#include "resident/core/MinuteCheck.h"
+#include "resident/frmStartup.h"
+#include "store/Clock.h"
+#include "store/Connection.h"
+#include "store/General.h"
+#include "store/Recordset.h"
+#include "store/Schema.h"
+#include "toolkit/App.h"
+#include "windows/notify/frmShowAlert.h"
+
+namespace {
+
+// Runs f from this thread's message loop, whichever loop is pumping (a modal show's included).
+std::function<void()> g_later;
+void CALLBACK runLater(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto f = std::move(g_later);
+  g_later = nullptr;
+  if (f) f();
+}
+void later(std::function<void()> f) {
+  g_later = std::move(f);
+  SetTimer(nullptr, 0, 20, runLater);
+}
+
+// Ends a modal alert that nothing else would end, so a broken test fails instead of hanging.
+bool g_watchdogFired = false;
+void CALLBACK watchdog(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (frmShowAlert.isLoaded()) {
+    g_watchdogFired = true;
+    frmShowAlert.Unload();
+  }
+}
+
+struct Box {
+  std::wstring text, title;
+  UINT flags;
+};
+
+class Tick : public ::testing::Test {
+ protected:
+  restest::ScratchFolder folder;
+  std::wstring mdb = folder / L"Nudgewell.mdb";
+  LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
+  int beeps = 0;
+  std::vector<Box> boxes;
+  std::function<void()> onBox;  // runs while the (recorded) box is "open"
+  UINT_PTR watchdogTimer = 0;
+
+  void SetUp() override {
+    store::createDatabase(mdb);
+    sConnString = makeConnString(folder.path());
+    setTestClock([this] { return now; });
+    tk::setBeepHandler([this] { ++beeps; });
+    tk::setChimeHandler([](const std::wstring&) {});
+    tk::setMsgBoxHandler([this](const std::wstring& text, UINT flags, const std::wstring& title) {
+      boxes.push_back({text, title, flags});
+      if (onBox) {
+        auto f = std::move(onBox);
+        onBox = nullptr;
+        f();
+      }
+      return IDOK;
+    });
+    g_watchdogFired = false;
+    watchdogTimer = SetTimer(nullptr, 0, 20000, watchdog);
+    frmStartup.startMinuteTimer();  // the minutes are counted from 10:00
+  }
+
+  void TearDown() override {
+    KillTimer(nullptr, watchdogTimer);
+    EXPECT_FALSE(g_watchdogFired) << "an alert stayed open until the watchdog closed it";
+    frmShowAlert.Unload();
+    frmStartup.tmrMain.setEnabled(false);
+    tk::setMsgBoxHandler({});
+    tk::setBeepHandler({});
+    tk::setChimeHandler({});
+    clearTestClock();
+    sConnString.clear();
+  }
+
+  long long add(const wchar_t* date, const wchar_t* time, const wchar_t* text, const wchar_t* daily = L"0",
+                const wchar_t* status = L"A") {
+    store::Connection cn;
+    cn.Open(makeConnString(folder.path()));
+    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values (?, ?, ?, ?, ?)",
+               {store::Value(date), store::Value(time), store::Value(text), store::Value(daily), store::Value(status)});
+    long long pk = cn.lastInsertId();
+    cn.Close();
+    return pk;
+  }
+
+  std::wstring status(long long pk) {
+    store::Connection cn;
+    cn.Open(makeConnString(folder.path()));
+    store::Recordset rs;
+    rs.Open(L"select rm_status from reminder_master where rm_pk = ?", cn, store::adOpenStatic, store::adLockReadOnly,
+            store::adCmdUnspecified, {store::Value(pk)});
+    std::wstring s = rs.eof() ? L"<gone>" : rs.Fields(L"rm_status").asText();
+    rs.Close();
+    cn.Close();
+    return s;
+  }
+
+  void tickAt(int hour, int minute, int second = 30) {
+    now.hour = hour;
+    now.minute = minute;
+    now.second = second;
+    frmStartup.tmrMain_Timer();
+  }
+};
+
+// ---- one tick, nothing open -------------------------------------------------------------
+
+struct Row {
+  const wchar_t* date;
+  const wchar_t* time;
+  const wchar_t* text;
+  const wchar_t* daily;
+  const wchar_t* statusAfter;
+};
+struct DueCase {
+  const char* name;
+  std::vector<Row> rows;
+  int hour, minute;
+  const wchar_t* alertText;  // nullptr: nothing due, no alert, no beep
+};
+
+class TickCases : public Tick, public ::testing::WithParamInterface<DueCase> {};
+
+TEST_P(TickCases, AlertTextBeepAndRetiredRows) {
+  const DueCase& c = GetParam();
+  std::vector<long long> pks;
+  for (const Row& r : c.rows) pks.push_back(add(r.date, r.time, r.text, r.daily));
+  std::wstring shownText;
+  bool shownModal = false;
+  int beepsWhenShown = -1;
+  if (c.alertText) {
+    later([&] {
+      shownText = frmShowAlert.txtReminder.text();
+      shownModal = frmShowAlert.isShownModal();
+      beepsWhenShown = beeps;
+      frmShowAlert.lblOK_Click();
+    });
+  }
+  tickAt(c.hour, c.minute);
+  if (c.alertText) {
+    EXPECT_TRUE(shownModal);
+    EXPECT_EQ(shownText, c.alertText);
+    EXPECT_EQ(beepsWhenShown, 1) << "one beep, before the alert";
+  } else {
+    g_later = nullptr;
+    EXPECT_EQ(beeps, 0);
+  }
+  EXPECT_FALSE(frmShowAlert.isLoaded());
+  EXPECT_TRUE(boxes.empty());
+  for (std::size_t i = 0; i < pks.size(); ++i) EXPECT_EQ(status(pks[i]), c.rows[i].statusAfter) << "row " << i;
+}
+
+const std::wstring kTwo = std::wstring(L"first") + nw::resident::kMessageSeparator + L"second";
+
+const DueCase kDueCases[] = {
+    {"NothingDue", {{L"2024-05-10", L"1100", L"later", L"0", L"A"}}, 10, 1, nullptr},
+    {"EmptyTable", {}, 10, 1, nullptr},
+    {"TwoInOneAlert",
+     {{L"2024-05-10", L"1001", L"first", L"0", L"D"}, {L"2024-05-01", L"1001", L"second", L"1", L"A"}},
+     10, 1, kTwo.c_str()},
+    {"DailyDatedNextWeek", {{L"2024-05-17", L"1001", L"daily", L"1", L"A"}}, 10, 1, L"daily"},
+    {"OneTimeTomorrow", {{L"2024-05-11", L"1001", L"tomorrow", L"0", L"A"}}, 10, 1, nullptr},
+    {"EveningIsNotMorning", {{L"2024-05-10", L"2201", L"evening", L"0", L"A"}}, 10, 1, nullptr},
+    {"DamagedTimeIsSkipped",
+     {{L"2024-05-10", L"ab01", L"damaged", L"0", L"A"}, {L"2024-05-10", L"1001", L"good", L"0", L"D"}},
+     10, 1, L"good"},
+    // The tick comes late (10:03): the minutes it missed are looked at too.
+    {"LateTickCatchesMissedMinute", {{L"2024-05-10", L"1002", L"missed", L"0", L"D"}}, 10, 3, L"missed"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tick, TickCases, ::testing::ValuesIn(kDueCases),
+                         [](const ::testing::TestParamInfo<DueCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Tick, SecondTickInTheSameMinuteLooksAtNothing) {
+  long long daily = add(L"2024-05-10", L"1001", L"daily", L"1");
+  later([] { frmShowAlert.lblOK_Click(); });
+  tickAt(10, 1, 5);
+  ASSERT_EQ(beeps, 1);
+  tickAt(10, 1, 50);  // the timer was switched off and on again within the minute
+  EXPECT_EQ(beeps, 1);
+  EXPECT_FALSE(frmShowAlert.isLoaded());
+  EXPECT_EQ(status(daily), L"A");
+}
+
+// ---- ticks inside an open alert ---------------------------------------------------------
+
+TEST_F(Tick, OpenAlertClosesAtATickWithNothingDue) {
+  long long pk = add(L"2024-05-10", L"1001", L"stretch");
+  bool innerReturned = false;
+  later([&] {
+    ASSERT_TRUE(frmShowAlert.isShownModal());
+    tickAt(10, 2);  // nothing due: unloads the open alert
+    innerReturned = true;
+  });
+  tickAt(10, 1);  // returns once the alert has gone
+  EXPECT_TRUE(innerReturned);
+  EXPECT_FALSE(frmShowAlert.isLoaded());
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(status(pk), L"D");
+}
+
+TEST_F(Tick, OpenAlertShowsOnlyTheNewTextAndIsNotOpenedTwice) {
+  long long a = add(L"2024-05-10", L"1001", L"first one");
+  long long b = add(L"2024-05-10", L"1002", L"second one");
+  std::wstring before, after;
+  bool stillModal = false;
+  HWND windowBefore = nullptr, windowAfter = nullptr;
+  int beepsAfter = 0;
+  later([&] {
+    before = frmShowAlert.txtReminder.text();
+    windowBefore = frmShowAlert.hwnd();
+    tickAt(10, 2);  // returns at once: the alert is up already
+    after = frmShowAlert.txtReminder.text();
+    windowAfter = frmShowAlert.hwnd();
+    stillModal = frmShowAlert.isShownModal();
+    beepsAfter = beeps;
+    frmShowAlert.lblOK_Click();
+  });
+  tickAt(10, 1);
+  EXPECT_EQ(before, L"first one");
+  EXPECT_EQ(after, L"second one");
+  EXPECT_TRUE(stillModal);
+  EXPECT_EQ(windowAfter, windowBefore) << "the alert was opened a second time";
+  EXPECT_EQ(beepsAfter, 2);
+  EXPECT_FALSE(frmShowAlert.isLoaded());
+  EXPECT_EQ(status(a), L"D");
+  EXPECT_EQ(status(b), L"D");
+}
+
+// ---- a database that fails ---------------------------------------------------------------
+
+TEST_F(Tick, FailureIsReportedOnceAndTheMinutesAreTriedAgain) {
+  long long pk = add(L"2024-05-10", L"1001", L"call the bank");
+  sConnString = makeConnString(folder / L"gone");  // no database there
+  tickAt(10, 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(L"Nudgewell.mdb"), std::wstring::npos) << "the description names the file";
+  EXPECT_EQ(boxes[0].title, L"Nudgewell");
+  EXPECT_EQ(boxes[0].flags, 0u);
+  EXPECT_FALSE(frmShowAlert.isLoaded());
+  EXPECT_TRUE(frmStartup.tmrMain.enabled()) << "the scheduler stays on";
+
+  tickAt(10, 2);  // still failing: no second box
+  EXPECT_EQ(boxes.size(), 1u);
+
+  // The database is back: the minute the failures could not look at still fires.
+  sConnString = makeConnString(folder.path());
+  std::wstring shown;
+  later([&] {
+    shown = frmShowAlert.txtReminder.text();
+    frmShowAlert.lblOK_Click();
+  });
+  tickAt(10, 3);
+  EXPECT_EQ(shown, L"call the bank");
+  EXPECT_EQ(status(pk), L"D");
+  EXPECT_EQ(boxes.size(), 1u);
+
+  // A new failure after a tick that worked is reported again.
+  sConnString = makeConnString(folder / L"gone");
+  tickAt(10, 4);
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+TEST_F(Tick, NoSecondBoxWhileTheFirstIsOpen) {
+  sConnString = makeConnString(folder / L"gone");
+  // Ticks keep coming while the box waits for the user: one works, the next fails again.
+  onBox = [&] {
+    sConnString = makeConnString(folder.path());
+    tickAt(10, 2);
+    sConnString = makeConnString(folder / L"gone");
+    tickAt(10, 3);
+  };
+  tickAt(10, 1);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(Tick, LockedTableLeavesRowsAsTheyWere) {
+  long long pk = add(L"2024-05-10", L"1001", L"locked out");
+  // Another program holds the write lock: the tick can read but not retire.
+  store::Connection other;
+  other.Open(makeConnString(folder.path()));
+  other.BeginTrans();
+  other.Execute(L"update reminder_master set rm_text = rm_text where rm_pk = ?", {store::Value(pk)});
+  tickAt(10, 1);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(frmShowAlert.isLoaded()) << "no alert for a tick that failed";
+  EXPECT_EQ(beeps, 0);
+  other.RollbackTrans();
+  other.Close();
+  EXPECT_EQ(status(pk), L"A");
+}
+
+}  // namespace

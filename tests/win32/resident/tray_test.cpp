@@ -1,0 +1,184 @@
+// The tray icon's events as the startup window takes them: only the left double-click acts, it
+// opens the manager window (loading it only when it is not loaded), and while a window waits
+// modally for the user it only brings that window forward.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ResidentTestKit.h"
+#include "resident/TrayHookup.h"
+#include "resident/frmStartup.h"
+#include "store/Clock.h"
+#include "store/Connection.h"
+#include "store/General.h"
+#include "store/Schema.h"
+#include "toolkit/App.h"
+#include "tray/Perchlight.h"
+#include "windows/manager/frmReminders.h"
+#include "windows/notify/frmShowAlert.h"
+
+namespace {
+
+std::function<void()> g_later;
+void CALLBACK runLater(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto f = std::move(g_later);
+  g_later = nullptr;
+  if (f) f();
+}
+void later(std::function<void()> f) {
+  g_later = std::move(f);
+  SetTimer(nullptr, 0, 20, runLater);
+}
+
+HRESULT invoke(IDispatch* sink, DISPID id) {
+  DISPPARAMS none{};
+  VARIANT result;
+  VariantInit(&result);
+  return sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result, nullptr, nullptr);
+}
+
+TEST(TrayEventSink, OnlyTheLeftDoubleClickActs) {
+  int calls = 0;
+  auto sink = nw::resident::TrayEventSink::create([&] { ++calls; });
+  const struct {
+    DISPID id;
+    int calls;
+  } events[] = {
+      {nw::tray::DISPID_leftBtnDown, 0},  {nw::tray::DISPID_leftBtnUp, 0},
+      {nw::tray::DISPID_rigthBtnDown, 0}, {nw::tray::DISPID_rigthBtnUp, 0},
+      {nw::tray::DISPID_rigthBtnDblClick, 0}, {nw::tray::DISPID_leftBtnDblClick, 1},
+  };
+  for (const auto& e : events) {
+    calls = 0;
+    EXPECT_EQ(invoke(sink.get(), e.id), S_OK) << "event " << e.id;
+    EXPECT_EQ(calls, e.calls) << "event " << e.id;
+  }
+  sink->detach();
+  calls = 0;
+  invoke(sink.get(), nw::tray::DISPID_leftBtnDblClick);
+  EXPECT_EQ(calls, 0) << "a detached sink still called its handler";
+}
+
+TEST(TrayEventSink, AnswersTheEventInterfaceAndNothingElse) {
+  auto sink = nw::resident::TrayEventSink::create([] {});
+  const struct {
+    const IID* iid;
+    bool answered;
+  } asks[] = {{&IID_IUnknown, true}, {&IID_IDispatch, true}, {&nw::tray::DIID___Perchlight, true},
+              {&nw::tray::IID__Perchlight, false}, {&IID_IConnectionPoint, false}};
+  for (const auto& a : asks) {
+    void* p = nullptr;
+    HRESULT hr = sink->QueryInterface(*a.iid, &p);
+    EXPECT_EQ(SUCCEEDED(hr), a.answered);
+    if (p) static_cast<IUnknown*>(p)->Release();
+  }
+}
+
+TEST(TrayEventSink, AnErrorInTheHandlerDoesNotLeaveTheCall) {
+  std::wstring reported;
+  tk::setMsgBoxHandler([&](const std::wstring& text, UINT, const std::wstring&) {
+    reported = text;
+    return IDOK;
+  });
+  // A trapped failure inside the handler: the COM call still answers S_OK.
+  auto sink = nw::resident::TrayEventSink::create([] { tk::MsgBox(L"inside", 0, L"Nudgewell"); });
+  EXPECT_EQ(invoke(sink.get(), nw::tray::DISPID_leftBtnDblClick), S_OK);
+  EXPECT_EQ(reported, L"inside");
+  tk::setMsgBoxHandler({});
+}
+
+class DoubleClick : public ::testing::Test {
+ protected:
+  restest::ScratchFolder folder;
+
+  void SetUp() override {
+    store::createDatabase(folder / L"Nudgewell.mdb");
+    sConnString = makeConnString(folder.path());
+    addReminder(L"first");
+    tk::setChimeHandler([](const std::wstring&) {});
+    tk::setBeepHandler([] {});
+  }
+  void TearDown() override {
+    frmShowAlert.Unload();
+    frmReminders.Unload();
+    tk::setChimeHandler({});
+    tk::setBeepHandler({});
+    sConnString.clear();
+  }
+  void addReminder(const wchar_t* text) {
+    store::Connection cn;
+    cn.Open(sConnString);
+    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values ('2030-01-01', '0900', ?, '0', 'A')",
+               {store::Value(text)});
+    cn.Close();
+  }
+};
+
+TEST_F(DoubleClick, LoadsTheManagerWindowWhenItIsNotLoaded) {
+  ASSERT_FALSE(frmReminders.isLoaded());
+  frmStartup.trayIcon_leftBtnDblClick();
+  EXPECT_TRUE(frmReminders.isLoaded());
+  EXPECT_TRUE(frmReminders.isVisible());
+  EXPECT_FALSE(frmReminders.isShownModal());
+  EXPECT_EQ(frmReminders.lstReminders.count(), 1);
+}
+
+TEST_F(DoubleClick, ALoadedWindowIsOnlyShownAgain) {
+  frmStartup.trayIcon_leftBtnDblClick();
+  addReminder(L"second");
+  frmReminders.Hide();
+  frmStartup.trayIcon_leftBtnDblClick();
+  EXPECT_TRUE(frmReminders.isVisible());
+  EXPECT_EQ(frmReminders.lstReminders.count(), 1) << "the list was read afresh";
+  // Unloaded (as "Hide Me" does), the next double-click loads it with a fresh list.
+  frmReminders.Unload();
+  frmStartup.trayIcon_leftBtnDblClick();
+  EXPECT_EQ(frmReminders.lstReminders.count(), 2);
+}
+
+TEST_F(DoubleClick, WhileTheAlertWaitsOnlyTheAlertComesForward) {
+  bool managerLoaded = true, alertStillModal = false;
+  later([&] {
+    frmStartup.trayIcon_leftBtnDblClick();
+    managerLoaded = frmReminders.isLoaded();
+    alertStillModal = frmShowAlert.isShownModal();
+    frmShowAlert.lblOK_Click();
+  });
+  frmShowAlert.Load();
+  frmShowAlert.txtReminder.setText(L"up");
+  frmShowAlert.Show(1);
+  EXPECT_FALSE(managerLoaded);
+  EXPECT_TRUE(alertStillModal);
+}
+
+BOOL CALLBACK findBox(HWND w, LPARAM p) {
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(p) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST_F(DoubleClick, WhileAMessageBoxWaitsNothingElseOpens) {
+  bool managerLoaded = true, boxStillUp = false;
+  HWND box = nullptr;
+  later([&] {
+    EnumThreadWindows(GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(&box));
+    frmStartup.trayIcon_leftBtnDblClick();
+    managerLoaded = frmReminders.isLoaded();
+    boxStillUp = box && IsWindowVisible(box);
+    if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  tk::MsgBox(L"waiting", 0, L"Nudgewell");  // a real box: no handler is set
+  ASSERT_NE(box, nullptr) << "no real box was up";
+  EXPECT_FALSE(managerLoaded);
+  EXPECT_TRUE(boxStillUp);
+}
+
+}  // namespace
