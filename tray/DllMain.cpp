@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "ErrorInfo.h"
 #include "Module.h"
 #include "Server.h"
 
@@ -13,11 +14,11 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 STDAPI DllCanUnloadNow() { return nw::tray::canUnloadNow(); }
 
 STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
-  return nw::tray::getClassObject(rclsid, riid, ppv, nw::tray::realShellNotify());
+  return nw::tray::guarded([&] { return nw::tray::getClassObject(rclsid, riid, ppv, nw::tray::realShellNotify()); });
 }
 
 STDAPI DllRegisterServer() {
-  return nw::tray::registerServer(nw::tray::modulePath(nw::tray::thisModule()));
+  return nw::tray::guarded([] { return nw::tray::registerServer(nw::tray::modulePath(nw::tray::thisModule())); });
 }
 
 STDAPI DllUnregisterServer() { return nw::tray::unregisterServer(); }

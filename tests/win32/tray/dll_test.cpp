@@ -366,23 +366,31 @@ TEST_F(DllTest, ToolTipPut) {
 TEST_F(DllTest, ToolTipPutWithoutTextFormFails) {
   ComPtr<_Perchlight> tray;
   ASSERT_EQ(createFromLibrary(dll, tray), S_OK);
-  Variant null;
-  V_VT(null.get()) = VT_NULL;
-  SetErrorInfo(0, nullptr);
-  HRESULT hr = tray->put_ShowToolTip(*null.get());
-  EXPECT_TRUE(FAILED(hr));
-  ComPtr<IErrorInfo> info;
-  ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
-  ASSERT_TRUE(info);
-  Bstr description, source;
-  GUID guid{};
-  info->GetDescription(description.put());
-  info->GetSource(source.put());
-  info->GetGUID(&guid);
-  EXPECT_GT(description.length(), 0u);
-  EXPECT_STREQ(source.get(), L"Tray.Perchlight");
-  EXPECT_TRUE(IsEqualGUID(guid, IID__Perchlight));
-  EXPECT_EQ(toolTipOf(tray.get()), L"Tooltip");
+  ComPtr<IDispatch> noDefaultValue;
+  ASSERT_EQ(tray.as(IID_IDispatch, noDefaultValue), S_OK);
+  struct Case { const char* name; VARTYPE vt; };
+  const Case cases[] = {{"Null", VT_NULL}, {"an object without a default value", VT_DISPATCH}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = c.vt;
+    if (c.vt == VT_DISPATCH) V_DISPATCH(&v) = noDefaultValue.get();  // borrowed
+    SetErrorInfo(0, nullptr);
+    EXPECT_TRUE(FAILED(tray->put_ShowToolTip(v)));
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, info.put()), S_OK);
+    ASSERT_TRUE(info);
+    Bstr description, source;
+    GUID guid{};
+    info->GetDescription(description.put());
+    info->GetSource(source.put());
+    info->GetGUID(&guid);
+    EXPECT_GT(description.length(), 0u);
+    EXPECT_STREQ(source.get(), L"Tray.Perchlight");
+    EXPECT_TRUE(IsEqualGUID(guid, IID__Perchlight));
+    EXPECT_EQ(toolTipOf(tray.get()), L"Tooltip");
+  }
 }
 
 TEST_F(DllTest, NullResultPointersFail) {
