@@ -1,0 +1,110 @@
+// How long the manager window takes to fill its list from a database of 10,000 reminders:
+// getReminders on a loaded window, several runs, the median and the spread. The figure covers
+// the whole refill as the user waits for it: opening the file, reading every row, building the
+// cell texts and putting 10,000 rows with their styles into the list.
+//
+//   bench_listfill.exe [ROWS] [RUNS]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/Clock.h"
+#include "store/Connection.h"
+#include "store/General.h"
+#include "store/RunError.h"
+#include "store/Schema.h"
+#include "toolkit/App.h"
+#include "windows/manager/frmReminders.h"
+
+namespace {
+
+struct Folder {
+  std::wstring path;
+  Folder() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    path = std::wstring(temp) + L"nw-listfill-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(path.c_str(), nullptr);
+  }
+  ~Folder() {
+    DeleteFileW((path + L"\\Nudgewell.mdb").c_str());
+    RemoveDirectoryW(path.c_str());
+  }
+};
+
+// A mix like a long-used program's: mostly one-time reminders over a few years, some daily,
+// about a third disabled, messages of every length.
+void fill(int rows) {
+  std::mt19937 rng(20240315);
+  std::uniform_int_distribution<int> hour(0, 23), minute(0, 59), day(0, 3 * 365), len(5, 250),
+      pick(0, 9);
+  store::Connection cn;
+  cn.Open(sConnString);
+  cn.BeginTrans();
+  for (int i = 0; i < rows; ++i) {
+    const Date d = addDays(Date{2022, 1, 1}, day(rng));
+    wchar_t time[8];
+    std::swprintf(time, 8, L"%02d%02d", hour(rng), minute(rng));
+    std::wstring text(static_cast<std::size_t>(len(rng)), L'x');
+    text.replace(0, std::min<std::size_t>(text.size(), 12), L"Reminder " + std::to_wstring(i));
+    const int p = pick(rng);
+    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
+               L"values (?, ?, ?, ?, ?)",
+               {formatIsoDate(d), std::wstring(time), text, p == 0 ? L"1" : L"0", p < 7 ? L"A" : L"D"});
+  }
+  cn.CommitTrans();
+  cn.Close();
+}
+
+double seconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER freq) {
+  return double(to.QuadPart - from.QuadPart) / double(freq.QuadPart);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int rows = argc > 1 ? std::max(1, _wtoi(argv[1])) : 10000;
+  const int runs = argc > 2 ? std::max(1, _wtoi(argv[2])) : 7;
+  try {
+    Folder folder;
+    sConnString = makeConnString(folder.path);
+    store::createDatabase(store::dataSourceOf(sConnString));
+    fill(rows);
+    setTestClock([] { return LocalDateTime{Date{2024, 3, 15}, 9, 0, 0}; });
+    int boxes = 0;
+    tk::setMsgBoxHandler([&boxes](const std::wstring& text, UINT, const std::wstring&) {
+      std::fwprintf(stderr, L"message box: %ls\n", text.c_str());
+      ++boxes;
+      return IDOK;
+    });
+
+    frmReminders.Show(0);  // the load fills the list once; that run warms the file cache
+    LARGE_INTEGER freq, a, b;
+    QueryPerformanceFrequency(&freq);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      QueryPerformanceCounter(&a);
+      frmReminders.getReminders();
+      QueryPerformanceCounter(&b);
+      times.push_back(seconds(a, b, freq));
+    }
+    const int listed = frmReminders.lstReminders.count();
+    frmReminders.Unload();
+    if (boxes != 0 || listed != rows) {
+      std::fwprintf(stderr, L"the list holds %d rows of %d\n", listed, rows);
+      return 1;
+    }
+    std::sort(times.begin(), times.end());
+    std::wprintf(L"listfill: %d reminders, %d runs: median %.3f s (min %.3f s, max %.3f s)\n", rows,
+                 runs, times[times.size() / 2], times.front(), times.back());
+  } catch (const RunError& e) {
+    std::fwprintf(stderr, L"error %ld: %ls\n", e.number, e.description.c_str());
+    return 1;
+  }
+  return 0;
+}

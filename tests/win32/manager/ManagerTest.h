@@ -1,0 +1,64 @@
+#pragma once
+// The manager tests' fixture: a fresh database in a temporary folder as the program's own,
+// a fixed clock, every message box recorded (with the state of the minute timer at the moment
+// it was shown), and both windows unloaded again after each test.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/Dates.h"
+#include "store/Value.h"
+
+namespace nwtest {
+
+inline const Date kToday{2024, 3, 15};
+
+struct Box {
+  std::wstring text;
+  UINT flags = 0;
+  std::wstring title;
+  bool timerOn = false;   // frmStartup.tmrMain.enabled() while the box was up
+};
+
+struct StoredRow {
+  store::Value date, time, text, daily, status;
+};
+
+// Handles the waiting messages for about the given time.
+void pump(DWORD milliseconds);
+// Handles messages until pred() holds or the time is up; returns pred().
+bool pumpUntil(const std::function<bool()>& pred, DWORD timeoutMs = 3000);
+
+// Runs `inside` from the message loop of whatever modal show `open` starts (the edit window's),
+// then returns when `open` returns. If `inside` leaves the window open, it is unloaded.
+void whileModal(const std::function<void()>& open, const std::function<void()>& inside);
+
+// Types text into the focused control as the keyboard would (WM_KEYDOWN/WM_CHAR/WM_KEYUP
+// posted to it), then lets it be handled. "\r" is the Enter key.
+void typeInto(HWND control, const std::wstring& text);
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  long long insert(const StoredRow& row);
+  void execute(const std::wstring& sql);
+  long long count();
+  // The row with this key; text "<gone>" in rm_text when there is none.
+  StoredRow row(long long pk);
+  std::vector<long long> keys();         // every stored key, ascending
+
+  // The list row (from 1) whose key is pk, or 0.
+  int listRowOf(long long pk);
+
+  std::wstring folder_;
+  std::wstring dbFile_;
+  std::vector<Box> boxes_;
+  int answer_ = IDOK;                    // what each box answers
+};
+
+}  // namespace nwtest

@@ -1,0 +1,231 @@
+// The manager window's list tab: what each stored row looks like, the order, the status line,
+// Delete Checked, Refresh, Hide Me, Exit, and a database that fails.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "store/General.h"
+#include "store/Text.h"
+#include "tests/win32/manager/ManagerTest.h"
+#include "toolkit/App.h"
+#include "windows/manager/frmReminderEdit.h"
+#include "windows/manager/frmReminders.h"
+
+using namespace nwtest;
+using store::Value;
+
+namespace {
+
+constexpr COLORREF kRed = 0x000000FF;
+auto& lst = frmReminders.lstReminders;
+
+class ListTab : public ManagerTest {};
+
+TEST_F(ListTab, EachKindOfRowShowsItsCellsAndStyle) {
+  struct Case {
+    const char* what;
+    StoredRow stored;
+    std::wstring text, date, time, daily;
+    bool active;
+  } cases[] = {
+      {"active one-time", {L"2024-03-20", L"1730", L"Dentist appointment at the clinic", L"0", L"A"},
+       L"Dentist appointment...", tk::formatLongDate({2024, 3, 20}), L"05:30 PM", L"", true},
+      {"active daily", {L"2024-03-19", L"0800", L"Pills", L"1", L"A"},
+       L"Pills...", L"", L"08:00 AM", L"Daily", true},
+      {"disabled one-time", {L"2024-03-18", L"1200", L"Old call", L"0", L"D"},
+       L"Old call...", tk::formatLongDate({2024, 3, 18}), L"00:00 PM", L"", false},
+      {"disabled daily", {L"2024-03-17", L"0000", L"Night", L"1", L"D"},
+       L"Night...", L"", L"00:00 AM", L"Daily", false},
+      {"lower-case status, odd daily", {L"2024-03-16", L"0905", L"odd", L"x", L"a"},
+       L"odd...", tk::formatLongDate({2024, 3, 16}), L"09:05 AM", L"", false},
+  };
+  for (const Case& c : cases) insert(c.stored);
+  frmReminders.Show(0);
+  ASSERT_EQ(lst.count(), static_cast<int>(std::size(cases)));
+  // The dates above descend, so the list keeps the table's order.
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    const int r = i + 1;
+    EXPECT_EQ(lst.itemText(r, 0), c.text) << c.what;
+    EXPECT_EQ(lst.itemText(r, 1), c.date) << c.what;
+    EXPECT_EQ(lst.itemText(r, 2), c.time) << c.what;
+    EXPECT_EQ(lst.itemText(r, 3), c.daily) << c.what;
+    EXPECT_EQ(lst.itemBold(r), c.active) << c.what;
+    EXPECT_EQ(lst.itemForeColor(r) == kRed, !c.active) << c.what;
+    EXPECT_FALSE(lst.checked(r)) << c.what;
+  }
+  EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 2 Active Reminders ");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ListTab, EmptyTableShowsNoRowsAndZeroActive) {
+  frmReminders.Show(0);
+  EXPECT_EQ(lst.count(), 0);
+  EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 0 Active Reminders ");
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
+  // A double-click on the empty list opens nothing.
+  lst.onDblClick();
+  EXPECT_FALSE(frmReminderEdit.isLoaded());
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ListTab, HostileRowsNeverStopTheFill) {
+  insert({L"2024-03-20", Value(), Value(), Value(), Value()});
+  insert({L"2024-03-19", L"ab", std::wstring(10000, L'z'), L"x", L"a"});
+  insert({Value(), L"2575", L"no date", L"0", L"A"});
+  insert({L"15.03.2024", L"0905", L"not a date", L"0", L"A"});
+  frmReminders.Show(0);
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : toUtf8(boxes_[0].text));
+  ASSERT_EQ(lst.count(), 4);
+  EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 2 Active Reminders ");
+  struct Expect {
+    std::wstring text, date, time;
+  };
+  // As text "15.03.2024" sorts below "2024-..."; NULL sorts last.
+  const Expect expected[] = {{L"...", tk::formatLongDate({2024, 3, 20}), L""},
+                             {std::wstring(20, L'z') + L"...", tk::formatLongDate({2024, 3, 19}), L""},
+                             {L"not a date...", L"", L"09:05 AM"},
+                             {L"no date...", L"", L""}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(lst.itemText(i + 1, 0), expected[i].text) << i;
+    EXPECT_EQ(lst.itemText(i + 1, 1), expected[i].date) << i;
+    EXPECT_EQ(lst.itemText(i + 1, 2), expected[i].time) << i;
+  }
+}
+
+TEST_F(ListTab, LatestDateFirstAndEveryRowPairedWithItsKey) {
+  // 150 reminders, inserted in no particular date order.
+  std::vector<long long> pks;
+  for (int i = 0; i < 150; ++i) {
+    const Date d = addDays(Date{2024, 1, 1}, (i * 37) % 150);
+    pks.push_back(insert({formatIsoDate(d), L"0900", L"Reminder " + std::to_wstring(i), L"0", L"A"}));
+  }
+  frmReminders.Show(0);
+  ASSERT_EQ(lst.count(), 150);
+  ASSERT_GE(arrReminderPk.size(), 151u);
+  EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 150 Active Reminders ");
+  std::wstring previous;
+  for (int r = 1; r <= 150; ++r) {
+    const StoredRow stored = row(arrReminderPk[r]);
+    // Slot i holds the key of list row i: the row shows that reminder's text.
+    EXPECT_EQ(lst.itemText(r, 0), leftUnits(stored.text.asText(), 20) + L"...") << r;
+    const std::wstring date = stored.date.asText();
+    if (r > 1) {
+      EXPECT_LE(date, previous) << r;
+    }
+    previous = date;
+  }
+}
+
+TEST_F(ListTab, DeleteCheckedRemovesExactlyTheTickedRows) {
+  std::vector<long long> pks;
+  for (int i = 0; i < 6; ++i)
+    pks.push_back(insert({formatIsoDate(addDays(kToday, 10 - i)), L"0900",
+                          L"Reminder " + std::to_wstring(i), L"0", L"A"}));
+  frmReminders.Show(0);
+  ASSERT_EQ(lst.count(), 6);
+  const long long second = arrReminderPk[2], fifth = arrReminderPk[5];
+  lst.setChecked(2, true);
+  lst.setChecked(5, true);
+  frmReminders.tbReminder.setTab(1);
+  frmReminders.cmdDelete.click();
+  EXPECT_TRUE(boxes_.empty());
+  std::vector<long long> expected;
+  for (long long pk : pks)
+    if (pk != second && pk != fifth) expected.push_back(pk);
+  EXPECT_EQ(keys(), expected);
+  EXPECT_EQ(lst.count(), 4);
+  EXPECT_EQ(listRowOf(second), 0);
+  EXPECT_EQ(listRowOf(fifth), 0);
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
+  EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 4 Active Reminders ");
+}
+
+TEST_F(ListTab, DeleteWithNothingTickedDeletesNothingButRefreshes) {
+  insert({L"2024-03-20", L"0900", L"first", L"0", L"A"});
+  frmReminders.Show(0);
+  ASSERT_EQ(lst.count(), 1);
+  // Stored behind the window's back: only a refill shows it.
+  insert({L"2024-03-21", L"0900", L"second", L"0", L"D"});
+  frmReminders.tbReminder.setTab(1);
+  frmReminders.cmdDelete.click();
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(lst.count(), 2);
+  EXPECT_EQ(lst.itemText(1, 0), L"second...");
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ListTab, RefreshRefillsAndShowsTheListTab) {
+  frmReminders.Show(0);
+  insert({L"2024-03-20", L"0900", L"later", L"1", L"A"});
+  frmReminders.tbReminder.setTab(1);
+  frmReminders.cmdRefresh.click();
+  EXPECT_EQ(lst.count(), 1);
+  EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 1 Active Reminders ");
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
+}
+
+TEST_F(ListTab, FailingDatabaseIsReportedAndTheListKeepsItsRows) {
+  insert({L"2024-03-20", L"0900", L"kept", L"0", L"A"});
+  frmReminders.Show(0);
+  ASSERT_EQ(lst.count(), 1);
+  sConnString = makeConnString(folder_ + L"\\missing");
+  frmReminders.cmdRefresh.click();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_FALSE(boxes_[0].text.empty());
+  EXPECT_EQ(boxes_[0].flags, 0u);
+  EXPECT_EQ(boxes_[0].title, L"Nudgewell");
+  EXPECT_EQ(lst.count(), 1);
+  EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 1 Active Reminders ");
+
+  // A failing delete reports once and leaves the list, ticks included.
+  lst.setChecked(1, true);
+  frmReminders.cmdDelete.click();
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(lst.count(), 1);
+  EXPECT_TRUE(lst.checked(1));
+}
+
+TEST_F(ListTab, HideMeUnloadsAndTheNextShowStartsAfresh) {
+  insert({L"2024-03-20", L"0900", L"x", L"0", L"A"});
+  frmReminders.Show(0);
+  lst.setChecked(1, true);
+  frmReminders.txtReminderText.setText(L"typed");
+  frmReminders.cmdHide.click();
+  EXPECT_FALSE(frmReminders.isLoaded());
+  frmReminders.Show(0);
+  EXPECT_FALSE(lst.checked(1));
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"");
+  EXPECT_EQ(frmReminders.dtpReminderDate.value().date, kToday);
+  EXPECT_EQ(frmReminders.dtpReminderTime.hour(), 9);
+  EXPECT_EQ(frmReminders.dtpReminderTime.minute(), 41);
+}
+
+TEST_F(ListTab, ExitAsksAndNoKeepsEverything) {
+  frmReminders.Show(0);
+  EXPECT_FALSE(frmReminders.cmdExit.visible());
+  answer_ = IDNO;
+  frmReminders.cmdExit.click();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Are you sure you want to exit this application?");
+  EXPECT_EQ(boxes_[0].flags, static_cast<UINT>(MB_YESNO));
+  EXPECT_EQ(boxes_[0].title, L"Nudgewell");
+  EXPECT_TRUE(frmReminders.isLoaded());
+}
+
+TEST_F(ListTab, ExitYesEndsTheProgramAtOnce) {
+  // tk::End ends the process; it runs in a death-test child.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        answer_ = IDYES;
+        frmReminders.Show(0);
+        frmReminders.cmdExit.click();
+        std::exit(99);  // not reached when the program ended
+      },
+      [](int status) { return status != 99; }, "");
+}
+
+}  // namespace

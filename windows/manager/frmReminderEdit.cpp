@@ -1,0 +1,208 @@
+#include "windows/manager/frmReminderEdit.h"
+
+#include <optional>
+#include <utility>
+
+#include "resident/frmStartup.h"
+#include "store/Clock.h"
+#include "store/Connection.h"
+#include "store/General.h"
+#include "store/RunError.h"
+#include "toolkit/App.h"
+#include "toolkit/Errors.h"
+#include "windows/manager/NotepadIcon.h"
+#include "windows/manager/ReminderEntry.h"
+#include "windows/manager/frmReminders.h"
+
+FrmReminderEdit frmReminderEdit;
+
+namespace {
+
+constexpr COLORREF kRed = 0x000000FF;
+constexpr const wchar_t* kTitle = L"Nudgewell";
+constexpr const wchar_t* kNoSelection = L"No reminder is selected in the list.";
+
+const tk::Font kVerdana9{L"Verdana", 9, false};
+const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
+
+// The key and the stored values of the list's selected row. Raises RunError when there is no
+// selected row, the row has gone, or the database fails.
+struct Selected {
+  long long pk = 0;
+  nw::manager::EditRecord record;
+};
+
+Selected readSelected() {
+  const int index = frmReminders.isLoaded() ? frmReminders.lstReminders.selectedIndex() : 0;
+  if (index < 1 || index >= static_cast<int>(arrReminderPk.size()))
+    throw RunError(store::errNoCurrentRecord, kNoSelection);
+  Selected s;
+  s.pk = arrReminderPk[index];
+  s.record = nw::manager::loadReminder(sConnString, s.pk);
+  return s;
+}
+
+}  // namespace
+
+struct FrmReminderEdit::State {
+  nw::manager::NotepadIcons notepad;
+  // What the next load shows: read before the window opens, so a row that cannot be read
+  // never opens a half-filled window.
+  std::optional<Selected> pending;
+  long long vReminderPk = 0;
+};
+
+FrmReminderEdit::FrmReminderEdit() : state_(std::make_unique<State>()) {}
+FrmReminderEdit::~FrmReminderEdit() = default;
+
+bool FrmReminderEdit::showSelectedReminder() {
+  std::optional<Selected> selected;
+  if (!tk::trapAll([&] { selected = readSelected(); })) return false;
+  state_->pending = std::move(selected);
+  Show(1);
+  return true;
+}
+
+tk::FormDesign FrmReminderEdit::design() {
+  state_->notepad.loadOnce();
+  tk::FormDesign d;
+  d.caption = kTitle;
+  d.width = 6780;
+  d.height = 4005;
+  d.border = tk::FormDesign::Border::FixedDialog;
+  d.controlBox = true;
+  d.minButton = false;
+  d.maxButton = false;
+  d.showInTaskbar = false;
+  d.startUp = tk::FormDesign::StartUp::CenterOwner;
+  d.iconBig = state_->notepad.bigIcon.get();
+  d.iconSmall = state_->notepad.smallIcon.get();
+  return d;
+}
+
+void FrmReminderEdit::createControls() {
+  // The frame fills the client area, whatever the frame of a fixed dialog takes on this system.
+  RECT client{};
+  GetClientRect(hwnd(), &client);
+  Frame1.create(*this,
+                {0, 0, (client.right - client.left) * tk::twipsPerPixelX(),
+                 (client.bottom - client.top) * tk::twipsPerPixelY()},
+                L"View / Edit Reminder");
+  Frame1.setFont(kVerdana975Bold);
+
+  Label1.create(Frame1, {330, 450, 1575, 375}, L"Reminder Date");
+  Label1.setFont(kVerdana9);
+  dtpReminderDate.create(Frame1, {2370, 390, 1695, 375}, L"dd-MMM-yyyy");
+  dtpReminderDate.setFont(kVerdana9);
+
+  Label2.create(Frame1, {330, 900, 1695, 375}, L"Reminder Time");
+  Label2.setFont(kVerdana9);
+  dtpReminderTime.create(Frame1, {2370, 840, 1695, 375}, L"hh:mm tt", true);
+  dtpReminderTime.setFont(kVerdana9);
+
+  Label3.create(Frame1, {330, 1350, 1815, 375}, L"Reminder Message");
+  Label3.setFont(kVerdana9);
+  tk::TextBox::Options message;
+  message.multiLine = true;
+  message.verticalScroll = true;
+  message.maxLength = 0;  // the length is checked on save
+  txtReminderText.create(Frame1, {2370, 1290, 4185, 1365}, message);
+  txtReminderText.setFont(kVerdana9);
+  txtReminderText.onKeyPress = [this](wchar_t& ch) { txtReminderText_KeyPress(ch); };
+
+  chkDaily.create(Frame1, {390, 2730, 2175, 255}, L"Remind Me Daily", true);
+  chkDaily.setFont(kVerdana9);
+
+  chkDisable.create(Frame1, {180, 3060, 2385, 255}, nw::manager::kCaptionDisable, true);
+  chkDisable.setFont(kVerdana9);
+  chkDisable.setForeColor(kRed);
+  chkDisable.onClick = [this] { chkDisable_Click(); };
+
+  cmdSave.create(Frame1, {1718, 3450, 1635, 375}, L"Save Reminder");
+  cmdSave.setFont(kVerdana9);
+  cmdSave.onClick = [this] { cmdSave_Click(); };
+
+  cmdCancel.create(Frame1, {3428, 3450, 1635, 375}, L"Cancel");
+  cmdCancel.setFont(kVerdana9);
+  cmdCancel.onClick = [this] { cmdCancel_Click(); };
+}
+
+void FrmReminderEdit::Form_Load() {
+  std::optional<Selected> selected = std::exchange(state_->pending, std::nullopt);
+  if (!selected) {
+    // Shown without showSelectedReminder: read the row now, and close again at once when it
+    // cannot be read, rather than offer an empty reminder for saving.
+    if (!tk::trapAll([&] { selected = readSelected(); })) {
+      PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+      chkDisable.setCaption(nw::manager::kCaptionEnable);
+      chkDisable_Click();
+      return;
+    }
+  }
+  state_->vReminderPk = selected->pk;
+  const nw::manager::EditRecord& r = selected->record;
+  // A row without a readable date shows today's, which the date check then accepts.
+  dtpReminderDate.setValue(LocalDateTime{r.date.value_or(today()), 0, 0, 0});
+  // Only the hour and the minute of the time picker are ever used.
+  dtpReminderTime.setValue(LocalDateTime{Date{2000, 1, 1}, r.hour, r.minute, 0});
+  txtReminderText.setText(r.text);
+  chkDaily.setValue(r.daily ? 1 : 0);
+  chkDisable.setCaption(r.disabledMode ? nw::manager::kCaptionEnable : nw::manager::kCaptionDisable);
+  chkDisable.setValue(0);
+  chkDisable_Click();
+}
+
+void FrmReminderEdit::Form_Unload() { state_->pending.reset(); }
+
+void FrmReminderEdit::chkDisable_Click() {
+  const nw::manager::EditControlsState s =
+      nw::manager::editControlsState(chkDisable.caption(), chkDisable.value() == 1);
+  dtpReminderDate.setEnabled(s.fieldsEnabled);
+  dtpReminderTime.setEnabled(s.fieldsEnabled);
+  txtReminderText.setEnabled(s.fieldsEnabled);
+  chkDaily.setEnabled(s.fieldsEnabled);
+  cmdSave.setVisible(s.saveVisible);
+}
+
+void FrmReminderEdit::cmdSave_Click() {
+  bool paused = false, saved = false;
+  tk::trapAll([&] {
+    const Date chosen = dtpReminderDate.value().date;
+    const int hour = dtpReminderTime.hour();
+    const int minute = dtpReminderTime.minute();
+    const std::wstring text = txtReminderText.text();
+    if (const std::optional<std::wstring> refusal = nw::manager::checkEntry(chosen, today(), text)) {
+      tk::MsgBox(*refusal, 0, kTitle);
+      return;
+    }
+    // The edit window stores the message exactly as it stands, spaces included.
+    const nw::manager::ReminderValues values{
+        chosen, hour, minute, text, chkDaily.value() == 1,
+        nw::manager::savedStatus(chkDisable.caption(), chkDisable.value() == 1)};
+    store::Connection cn;
+    cn.Open(sConnString);
+    // No tick may start while the update runs.
+    frmStartup.tmrMain.setEnabled(false);
+    paused = true;
+    nw::manager::updateReminder(cn, state_->vReminderPk, values);
+    const long long changed = cn.recordsAffected();
+    frmStartup.tmrMain.setEnabled(true);
+    paused = false;
+    cn.Close();
+    // The row went away while the window was open: say so instead of pretending to save.
+    if (changed == 0) throw RunError(store::errNoCurrentRecord, nw::manager::kMsgNotFound);
+    saved = true;
+  });
+  // A failed update has shown its error by now; the scheduler must not stay off because of it.
+  if (paused) frmStartup.tmrMain.setEnabled(true);
+  if (!saved) return;
+  Unload();
+  frmReminders.getReminders();
+  frmReminders.tbReminder.setTab(0);
+}
+
+void FrmReminderEdit::cmdCancel_Click() { Unload(); }
+
+void FrmReminderEdit::txtReminderText_KeyPress(wchar_t& ch) {
+  if (nw::manager::applyMessageKey(ch)) tk::SendKeys(L"{TAB}");
+}

@@ -1,0 +1,256 @@
+#include "windows/manager/frmReminders.h"
+
+#include <optional>
+#include <vector>
+
+#include "resident/frmStartup.h"
+#include "store/Clock.h"
+#include "store/Connection.h"
+#include "store/General.h"
+#include "store/Text.h"
+#include "toolkit/App.h"
+#include "toolkit/Errors.h"
+#include "windows/manager/NotepadIcon.h"
+#include "windows/manager/ReminderEntry.h"
+#include "windows/manager/ReminderList.h"
+#include "windows/manager/frmReminderEdit.h"
+
+FrmReminders frmReminders;
+
+namespace {
+
+constexpr COLORREF kRed = 0x000000FF;
+constexpr COLORREF kWindowText = 0x80000008;
+constexpr COLORREF kListBack = 0x00E0E0E0;
+constexpr const wchar_t* kTitle = L"Nudgewell";
+
+const tk::Font kSansBold{L"MS Sans Serif", 9.75, true};
+const tk::Font kVerdana9{L"Verdana", 9, false};
+const tk::Font kVerdana9Bold{L"Verdana", 9, true};
+const tk::Font kVerdana975{L"Verdana", 9.75, false};
+const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
+
+// The list draws nothing between beginUpdate and endUpdate; an error in the middle of a fill
+// must not leave it frozen.
+class ListUpdate {
+ public:
+  explicit ListUpdate(tk::ListView& list) : list_(list) { list_.beginUpdate(); }
+  ~ListUpdate() { list_.endUpdate(); }
+  ListUpdate(const ListUpdate&) = delete;
+  ListUpdate& operator=(const ListUpdate&) = delete;
+
+ private:
+  tk::ListView& list_;
+};
+
+}  // namespace
+
+struct FrmReminders::Icons {
+  nw::manager::NotepadIcons notepad;
+};
+
+FrmReminders::FrmReminders() : icons_(std::make_unique<Icons>()) {}
+FrmReminders::~FrmReminders() = default;
+
+tk::FormDesign FrmReminders::design() {
+  icons_->notepad.loadOnce();
+  tk::FormDesign d;
+  d.caption = kTitle;
+  d.width = 10005;
+  d.height = 5865;
+  d.border = tk::FormDesign::Border::Sizable;
+  d.controlBox = true;
+  d.minButton = true;
+  d.maxButton = false;
+  d.showInTaskbar = true;
+  d.startUp = tk::FormDesign::StartUp::CenterScreen;
+  d.iconBig = icons_->notepad.bigIcon.get();
+  d.iconSmall = icons_->notepad.smallIcon.get();
+  return d;
+}
+
+void FrmReminders::createControls() {
+  // Controls are created in their tab order: cmdRefresh, cmdDelete, the "Add New" fields,
+  // cmdHide, tbReminder, lstReminders. The tab control comes first only because its pages
+  // must exist before anything can be put on them.
+  tbReminder.create(*this, {120, 120, 9765, 5175}, {L"Reminders", L"Add New"});
+  tk::Parent& listPage = tbReminder.page(0);
+  tk::Parent& addPage = tbReminder.page(1);
+
+  cmdRefresh.create(listPage, {6120, 4680, 1575, 375}, L"Refresh");
+  cmdRefresh.setFont(kVerdana9Bold);
+  cmdRefresh.onClick = [this] { cmdRefresh_Click(); };
+
+  cmdDelete.create(listPage, {7830, 4680, 1665, 375}, L"Delete Checked");
+  cmdDelete.setFont(kVerdana9Bold);
+  cmdDelete.onClick = [this] { cmdDelete_Click(); };
+
+  Frame1.create(addPage, {360, 600, 9015, 3975}, L"Add New Reminder");
+  Frame1.setFont(kSansBold);
+
+  Label1.create(Frame1, {1260, 690, 1500, 240}, L"Reminder Date", tk::Label::Align::Left, false, true);
+  Label1.setFont(kVerdana975);
+  dtpReminderDate.create(Frame1, {3150, 690, 1755, 375}, L"dd-MMM-yyyy");
+  dtpReminderDate.setFont(kVerdana975);
+
+  Label2.create(Frame1, {1260, 1290, 1500, 240}, L"Reminder Time", tk::Label::Align::Left, false, true);
+  Label2.setFont(kVerdana975);
+  dtpReminderTime.create(Frame1, {3150, 1140, 1755, 375}, L"hh:mm tt", true);
+  dtpReminderTime.setFont(kVerdana975);
+
+  Label3.create(Frame1, {1260, 1770, 1500, 240}, L"Reminder Message", tk::Label::Align::Left, false, true);
+  Label3.setFont(kVerdana975);
+  tk::TextBox::Options message;
+  message.multiLine = true;
+  message.verticalScroll = true;
+  message.maxLength = static_cast<int>(nw::manager::kMaxTextUnits);
+  txtReminderText.create(Frame1, {3150, 1590, 5145, 1095}, message);
+  txtReminderText.setFont(kVerdana975);
+  txtReminderText.onKeyPress = [this](wchar_t& ch) { txtReminderText_KeyPress(ch); };
+
+  chkDaily.create(Frame1, {1260, 2790, 2175, 255}, L"Remind Me Daily", true);
+  chkDaily.setFont(kVerdana975);
+
+  cmdSave.create(Frame1, {3390, 3300, 2085, 375}, L"Save Reminder");
+  cmdSave.setFont(kVerdana975Bold);
+  cmdSave.onClick = [this] { cmdSave_Click(); };
+
+  cmdHide.create(*this, {7080, 5400, 1095, 375}, L"Hide Me");
+  cmdHide.setFont(kSansBold);
+  cmdHide.onClick = [this] { cmdHide_Click(); };
+
+  tk::ListView::Options list;
+  list.checkBoxes = true;
+  list.fullRowSelect = true;        // a row reads as one reminder
+  list.gridLines = false;
+  list.showSelectionAlways = true;  // the edit window works on the selected row
+  lstReminders.create(listPage, {120, 480, 9495, 4095}, list);
+  lstReminders.addColumn(L"Reminder", 3200);
+  lstReminders.addColumn(L"Reminder Date", 2800);
+  lstReminders.addColumn(L"Reminder Time", 1800);
+  lstReminders.addColumn(L"Daily", 1440);
+  lstReminders.setFont(kVerdana9);
+  lstReminders.setForeColor(kWindowText);
+  lstReminders.setBackColor(kListBack);
+  lstReminders.setToolTip(L"Double Click Item to see Description or Edit it.");
+  lstReminders.onDblClick = [this] { lstReminders_DblClick(); };
+
+  // The colour legend: the swatches show only their fill.
+  Label4[0].create(listPage, {360, 4680, 135, 135}, L"");
+  Label4[0].setBackColor(kRed);
+  Label6.create(listPage, {600, 4680, 1095, 255}, L"Disabled");
+  Label5.create(listPage, {1440, 4680, 135, 135}, L"");
+  Label5.setBackColor(kWindowText);
+  Label7.create(listPage, {1680, 4680, 735, 255}, L"Active");
+
+  lblStatus.create(*this, {120, 5310, 6255, 495}, L"");
+  lblStatus.setFont(kSansBold);
+
+  cmdExit.create(*this, {8400, 5400, 1455, 375}, L"Exit");
+  cmdExit.setFont(kSansBold);
+  cmdExit.setVisible(false);
+  cmdExit.onClick = [this] { cmdExit_Click(); };
+}
+
+void FrmReminders::Form_Load() {
+  getReminders();
+  tbReminder.setTab(0);
+  const LocalDateTime now = clockNow();
+  dtpReminderDate.setValue(LocalDateTime{now.date, 0, 0, 0});
+  dtpReminderTime.setValue(now);
+}
+
+void FrmReminders::getReminders() {
+  tk::trapAll([this] {
+    // Everything is read before the list changes, so a failing database leaves the list and
+    // the status line as they were.
+    const nw::manager::ReminderList list = nw::manager::buildReminderList(
+        nw::manager::readReminderRecords(sConnString), [](Date d) { return tk::formatLongDate(d); });
+    arrReminderPk.assign(list.rows.size() + 1, 0);
+    {
+      ListUpdate update(lstReminders);
+      lstReminders.clear();
+      for (const nw::manager::ListRow& row : list.rows) {
+        const int index = lstReminders.addItem(row.text);
+        if (index >= static_cast<int>(arrReminderPk.size())) arrReminderPk.resize(index + 1, 0);
+        arrReminderPk[index] = row.pk;
+        if (row.active) lstReminders.setItemBold(index, true);
+        else lstReminders.setItemForeColor(index, kRed);
+        lstReminders.setSubItem(index, 1, row.date);
+        lstReminders.setSubItem(index, 2, row.time);
+        lstReminders.setSubItem(index, 3, row.daily);
+      }
+    }
+    if (!list.rows.empty()) {
+      lstReminders.refresh();
+      lstReminders.ensureVisible(1);
+    }
+    lblStatus.setCaption(nw::manager::statusCaption(list.activeCount));
+  });
+}
+
+void FrmReminders::cmdRefresh_Click() {
+  getReminders();
+  tbReminder.setTab(0);
+}
+
+void FrmReminders::cmdDelete_Click() {
+  const bool deleted = tk::trapAll([this] {
+    std::vector<long long> keys;
+    const int rows = lstReminders.count();
+    for (int i = 1; i <= rows; ++i)
+      if (lstReminders.checked(i) && i < static_cast<int>(arrReminderPk.size()))
+        keys.push_back(arrReminderPk[i]);
+    nw::manager::deleteReminders(sConnString, keys);
+  });
+  // A failed delete leaves the list as it is, ticks included, until the next refill.
+  if (!deleted) return;
+  getReminders();
+  tbReminder.setTab(0);
+}
+
+void FrmReminders::cmdHide_Click() { Unload(); }
+
+void FrmReminders::cmdExit_Click() {
+  if (tk::MsgBox(L"Are you sure you want to exit this application?", MB_YESNO, kTitle) == IDYES)
+    tk::End();
+}
+
+void FrmReminders::lstReminders_DblClick() {
+  if (lstReminders.count() > 0) frmReminderEdit.showSelectedReminder();
+}
+
+void FrmReminders::cmdSave_Click() {
+  bool paused = false, saved = false;
+  tk::trapAll([&] {
+    const Date chosen = dtpReminderDate.value().date;
+    const int hour = dtpReminderTime.hour();
+    const int minute = dtpReminderTime.minute();
+    const std::wstring text = txtReminderText.text();
+    if (const std::optional<std::wstring> refusal = nw::manager::checkEntry(chosen, today(), text)) {
+      tk::MsgBox(*refusal, 0, kTitle);
+      return;
+    }
+    const nw::manager::ReminderValues values{chosen, hour, minute, trimSpaces(text),
+                                             chkDaily.value() == 1, L"A"};
+    store::Connection cn;
+    cn.Open(sConnString);
+    // No tick may start while the insert runs.
+    frmStartup.tmrMain.setEnabled(false);
+    paused = true;
+    nw::manager::insertReminder(cn, values);
+    frmStartup.tmrMain.setEnabled(true);
+    paused = false;
+    cn.Close();
+    saved = true;
+  });
+  // A failed insert has shown its error by now; the scheduler must not stay off because of it.
+  if (paused) frmStartup.tmrMain.setEnabled(true);
+  if (!saved) return;
+  getReminders();
+  tbReminder.setTab(0);
+}
+
+void FrmReminders::txtReminderText_KeyPress(wchar_t& ch) {
+  if (nw::manager::applyMessageKey(ch)) tk::SendKeys(L"{TAB}");
+}
