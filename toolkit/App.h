@@ -9,6 +9,10 @@
 // The application object and the runtime services the windows use.
 namespace tk {
 
+// Once at the start of a program, before its first window: the common controls (list view,
+// date picker, tab control) and DPI awareness. Loading a form does it too when it was missed.
+void initApplication();
+
 // Message box. Flags as MessageBox (0 = OK only, 4 = Yes/No with Yes the default).
 // Returns the button (1 OK, 6 Yes, 7 No). Owned by the active window of the thread, so a
 // box over a modal window stays modal to it.
@@ -49,6 +53,10 @@ std::wstring formatLongDate(const store::Date& date);
 
 // Runs the thread's message loop until no form is loaded; returns the exit code.
 int RunMessageLoop();
+
+// One message as the toolkit's loops handle it: keyboard navigation between the controls of a
+// form (Tab, Shift+Tab), then translation and dispatch. For loops of one's own (test pumps).
+void dispatchMessage(MSG& msg);
 
 // The standard error report for an error that no handler trapped: a box with the number and
 // the description, title "Nudgewell", then the program ends.

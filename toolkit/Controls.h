@@ -48,10 +48,19 @@ class Control {
   // WM_CTLCOLOR*, WM_DRAWITEM). Return true when handled.
   virtual bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+  // For the toolkit: the form's unload destroys the control's window through this.
+  void destroyWindow();
+
   struct Impl;
+  Impl& impl() const { return *impl_; }
+
  protected:
   void createWindow(Parent& parent, const TwipsRect& r, const wchar_t* className, DWORD style,
                     DWORD exStyle, const std::wstring& text);
+  // Hooks for the kinds whose window keeps colours or fonts in its own way.
+  virtual void colorsChanged();
+  virtual void fontChanged();
+  virtual void windowDestroyed() {}
   std::unique_ptr<Impl> impl_;
 };
 
@@ -64,6 +73,13 @@ class Label : public Control {
   std::wstring caption() const;
   std::function<void()> onClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ protected:
+  void fontChanged() override;
+
+ private:
+  bool autoSize_ = false;
+  bool border_ = false;
 };
 
 class CommandButton : public Control {
@@ -87,6 +103,9 @@ class CheckBox : public Control {
   void click();                              // toggles as a user click does and runs onClick
   std::function<void()> onClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ protected:
+  void colorsChanged() override;
 };
 
 class TextBox : public Control {
@@ -114,6 +133,7 @@ class Frame : public Control, public Parent {
   HWND containerHwnd() const override;
   POINT originPixels() const override;
   Form& form() override;
+  COLORREF backgroundColor() const override;
   struct FrameImpl;
  private:
   std::shared_ptr<FrameImpl> frame_;
@@ -158,8 +178,18 @@ class ListView : public Control {
   void refresh();                              // repaint
   void beginUpdate();                          // no repaint until endUpdate (fast bulk fill)
   void endUpdate();
+  void reserve(int count);                     // room for that many items (a bulk fill)
   std::function<void()> onDblClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  struct ListImpl;
+
+ protected:
+  void colorsChanged() override;
+  void fontChanged() override;
+  void windowDestroyed() override;
+
+ private:
+  std::shared_ptr<ListImpl> list_;
 };
 
 // A date picker (SysDateTimePick32) with a custom format; timeOnly shows an up-down picker.
@@ -183,6 +213,10 @@ class TabControl : public Control {
   std::function<void()> onClick;               // after the user changed the tab
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   struct TabImpl;
+
+ protected:
+  void windowDestroyed() override;
+
  private:
   std::shared_ptr<TabImpl> tabs_;
 };

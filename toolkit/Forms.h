@@ -19,6 +19,9 @@ class Parent {
   virtual HWND containerHwnd() const = 0;   // the real window the control's window goes into
   virtual POINT originPixels() const = 0;   // where the parent's (0,0) lies in that window
   virtual Form& form() = 0;
+  // The colour the parent is filled with (a design colour: &H00BBGGRR or &H800000nn); labels
+  // that have no back colour of their own take it.
+  virtual COLORREF backgroundColor() const { return 0x8000000F; }
 };
 
 // How a form looks when it is loaded. Sizes are the outer size, in twips.
@@ -61,6 +64,7 @@ class Form : public Parent {
   HWND containerHwnd() const override;
   POINT originPixels() const override;
   Form& form() override { return *this; }
+  COLORREF backgroundColor() const override;
 
   // Forms of this thread that are loaded; when the count falls to 0 the message loop ends.
   static int loadedCount();
@@ -69,6 +73,8 @@ class Form : public Parent {
   void registerControl(Control* c);
   void unregisterControl(Control* c);
   Control* controlFor(HWND child) const;
+  struct Impl;
+  Impl* impl() const { return impl_.get(); }
 
  protected:
   virtual FormDesign design() = 0;
@@ -80,9 +86,8 @@ class Form : public Parent {
   // Any other message of the form's own window; return true when handled.
   virtual bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
- public:
-  struct Impl;
  private:
+  friend struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,488 @@
+// The simple controls: labels, buttons, check boxes, text boxes, frames, lines and images, and
+// what every control shares (position, colours, font, focus, tooltip).
+#include "toolkit/Controls.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+#include <algorithm>
+
+#include "store/RunError.h"
+#include "toolkit/Errors.h"
+#include "toolkit/Internal.h"
+
+namespace tk {
+
+namespace {
+
+std::wstring windowText(HWND h) {
+  if (!h) return {};
+  const int n = GetWindowTextLengthW(h);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(h, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return text;
+}
+
+RECT pixelRect(Parent& parent, const TwipsRect& r) {
+  const POINT o = parent.originPixels();
+  // Both edges are converted, so neighbouring controls meet where their designs meet.
+  const int left = twipsToPixelsX(r.left), top = twipsToPixelsY(r.top);
+  return RECT{o.x + left, o.y + top, o.x + twipsToPixelsX(r.left + r.width), o.y + twipsToPixelsY(r.top + r.height)};
+}
+
+[[noreturn]] void notCreated() { throw RunError(91, L"Object variable or With block variable not set"); }
+
+}  // namespace
+
+// ---- Control --------------------------------------------------------------------------------
+
+COLORREF Control::Impl::effectiveBack() const {
+  if (back != CLR_INVALID) return back;
+  if (defaultBack != CLR_INVALID) return defaultBack;
+  return parent ? parent->backgroundColor() : 0x8000000F;
+}
+
+HBRUSH Control::Impl::backBrush() {
+  brush = detail::brushFor(effectiveBack());
+  return detail::brushOf(brush);
+}
+
+Control::Control() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+
+Control::~Control() {
+  destroyWindow();
+  if (impl_->form) impl_->form->unregisterControl(this);
+}
+
+HWND Control::hwnd() const { return impl_->hwnd; }
+bool Control::isCreated() const { return impl_->hwnd != nullptr; }
+
+void Control::createWindow(Parent& parent, const TwipsRect& r, const wchar_t* className, DWORD style,
+                           DWORD exStyle, const std::wstring& text) {
+  destroyWindow();
+  Form& form = parent.form();
+  HWND container = parent.containerHwnd();
+  if (!form.isLoaded() || !container) throw RunError(364, L"Object was unloaded");
+  Impl& m = *impl_;
+  if (m.form && m.form != &form) m.form->unregisterControl(this);
+  m.form = &form;
+  m.parent = &parent;
+  m.id = form.impl()->nextControlId++;
+  // Everything of an earlier load is gone: the design starts afresh.
+  m.fore = m.back = CLR_INVALID;
+  m.font = Font{};
+  m.toolTip.clear();
+  m.brush.reset();
+  m.fontRef = detail::fontFor(m.font);
+  const RECT px = pixelRect(parent, r);
+  HWND h = CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD | WS_VISIBLE, px.left, px.top,
+                           px.right - px.left, px.bottom - px.top, container,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(m.id)), detail::moduleInstance(), nullptr);
+  if (!h) throw RunError(7, L"Out of memory");
+  m.hwnd = h;
+  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(detail::fontOf(m.fontRef)), FALSE);
+  form.registerControl(this);
+}
+
+void Control::destroyWindow() {
+  Impl& m = *impl_;
+  if (!m.hwnd) return;
+  HWND h = m.hwnd;
+  m.hwnd = nullptr;
+  if (m.form) {
+    Form::Impl& f = *m.form->impl();
+    f.byWindow.erase(h);
+    if (f.lastFocus == h) f.lastFocus = nullptr;
+    if (f.tooltip && !m.toolTip.empty()) {
+      TTTOOLINFOW ti = {};
+      ti.cbSize = TTTOOLINFOW_V2_SIZE;
+      ti.hwnd = m.form->hwnd();
+      ti.uId = reinterpret_cast<UINT_PTR>(h);
+      SendMessageW(f.tooltip.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+  }
+  if (IsWindow(h)) DestroyWindow(h);
+  windowDestroyed();
+  // The window is gone, so nothing draws with these any more.
+  m.fontRef.reset();
+  m.brush.reset();
+}
+
+void Control::setVisible(bool visible) {
+  if (!impl_->hwnd) notCreated();
+  ShowWindow(impl_->hwnd, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool Control::visible() const {
+  return impl_->hwnd && (GetWindowLongW(impl_->hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void Control::setEnabled(bool enabled) {
+  if (!impl_->hwnd) notCreated();
+  EnableWindow(impl_->hwnd, enabled ? TRUE : FALSE);
+}
+
+bool Control::enabled() const {
+  return impl_->hwnd && (GetWindowLongW(impl_->hwnd, GWL_STYLE) & WS_DISABLED) == 0;
+}
+
+void Control::setFont(const Font& font) {
+  Impl& m = *impl_;
+  if (!m.hwnd) notCreated();
+  detail::FontRef next = detail::fontFor(font);
+  SendMessageW(m.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(detail::fontOf(next)), TRUE);
+  m.font = font;
+  m.fontRef = std::move(next);
+  fontChanged();
+}
+
+void Control::setForeColor(COLORREF color) {
+  if (!impl_->hwnd) notCreated();
+  impl_->fore = color;
+  colorsChanged();
+}
+
+COLORREF Control::foreColor() const { return impl_->effectiveFore(); }
+
+void Control::setBackColor(COLORREF color) {
+  if (!impl_->hwnd) notCreated();
+  impl_->back = color;
+  colorsChanged();
+}
+
+COLORREF Control::backColor() const { return impl_->effectiveBack(); }
+
+void Control::setFocus() {
+  Impl& m = *impl_;
+  if (!m.hwnd) notCreated();
+  if (m.form) m.form->impl()->lastFocus = m.hwnd;
+  SetFocus(m.hwnd);
+}
+
+void Control::setToolTip(const std::wstring& text) {
+  Impl& m = *impl_;
+  if (!m.hwnd || !m.form) notCreated();
+  HWND tip = m.form->impl()->tooltipWindow();
+  if (!tip) return;
+  TTTOOLINFOW ti = {};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
+  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  ti.hwnd = m.form->hwnd();
+  ti.uId = reinterpret_cast<UINT_PTR>(m.hwnd);
+  SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  m.toolTip = text;
+  if (text.empty()) return;
+  ti.lpszText = m.toolTip.data();
+  SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void Control::move(const TwipsRect& r) {
+  Impl& m = *impl_;
+  if (!m.hwnd || !m.parent) notCreated();
+  const RECT px = pixelRect(*m.parent, r);
+  MoveWindow(m.hwnd, px.left, px.top, px.right - px.left, px.bottom - px.top, TRUE);
+}
+
+void Control::colorsChanged() {
+  if (impl_->hwnd) InvalidateRect(impl_->hwnd, nullptr, TRUE);
+}
+
+void Control::fontChanged() {}
+
+bool Control::reflect(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+  switch (msg) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, detail::resolveColor(impl_->effectiveFore()));
+      SetBkColor(dc, detail::resolveColor(impl_->effectiveBack()));
+      result = reinterpret_cast<LRESULT>(impl_->backBrush());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Label ----------------------------------------------------------------------------------
+
+namespace {
+// A label that sizes itself to its caption keeps its top-left corner and takes the width of
+// its longest line and the height of its lines, as the caption's font draws them.
+void fitToText(HWND h, HFONT font, bool border) {
+  std::wstring text = windowText(h);
+  if (text.empty()) text = L" ";
+  HDC dc = GetDC(h);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT rc = {0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  const int edge = border ? 2 * GetSystemMetrics(SM_CXBORDER) : 0;
+  SetWindowPos(h, nullptr, 0, 0, rc.right - rc.left + edge, rc.bottom - rc.top + edge,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+}  // namespace
+
+void Label::create(Parent& parent, const TwipsRect& r, const std::wstring& caption, Align align, bool border,
+                   bool autoSize) {
+  DWORD style = SS_NOTIFY | SS_NOPREFIX;
+  style |= align == Align::Center ? SS_CENTER : align == Align::Right ? SS_RIGHT : SS_LEFT;
+  if (border) style |= WS_BORDER;
+  createWindow(parent, r, L"STATIC", style, 0, caption);
+  impl_->defaultFore = 0x80000012;
+  impl_->defaultBack = CLR_INVALID;
+  autoSize_ = autoSize;
+  border_ = border;
+  if (autoSize_) fitToText(hwnd(), detail::fontOf(impl_->fontRef), border_);
+}
+
+void Label::setCaption(const std::wstring& caption) {
+  if (!hwnd()) notCreated();
+  SetWindowTextW(hwnd(), caption.c_str());
+  if (autoSize_) fitToText(hwnd(), detail::fontOf(impl_->fontRef), border_);
+}
+
+std::wstring Label::caption() const { return windowText(hwnd()); }
+
+void Label::fontChanged() {
+  if (autoSize_) fitToText(hwnd(), detail::fontOf(impl_->fontRef), border_);
+}
+
+bool Label::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_COMMAND) {
+    if (HIWORD(wParam) == STN_CLICKED) {
+      std::function<void()> handler = onClick;
+      dispatch(handler);
+    }
+    result = 0;
+    return true;
+  }
+  return Control::reflect(msg, wParam, lParam, result);
+}
+
+// ---- CommandButton --------------------------------------------------------------------------
+
+void CommandButton::create(Parent& parent, const TwipsRect& r, const std::wstring& caption) {
+  createWindow(parent, r, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, caption);
+  impl_->defaultFore = 0x80000012;
+  impl_->defaultBack = CLR_INVALID;
+}
+
+void CommandButton::setCaption(const std::wstring& caption) {
+  if (!hwnd()) notCreated();
+  SetWindowTextW(hwnd(), caption.c_str());
+}
+
+std::wstring CommandButton::caption() const { return windowText(hwnd()); }
+
+void CommandButton::click() {
+  std::function<void()> handler = onClick;
+  if (handler) handler();
+}
+
+bool CommandButton::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_COMMAND) {
+    if (HIWORD(wParam) == BN_CLICKED) {
+      std::function<void()> handler = onClick;
+      dispatch(handler);
+    }
+    result = 0;
+    return true;
+  }
+  return Control::reflect(msg, wParam, lParam, result);
+}
+
+// ---- CheckBox -------------------------------------------------------------------------------
+
+void CheckBox::create(Parent& parent, const TwipsRect& r, const std::wstring& caption, bool captionLeft) {
+  DWORD style = BS_AUTOCHECKBOX | WS_TABSTOP;
+  if (captionLeft) style |= BS_LEFTTEXT | BS_RIGHTBUTTON;
+  createWindow(parent, r, L"BUTTON", style, 0, caption);
+  impl_->defaultFore = 0x80000012;
+  impl_->defaultBack = CLR_INVALID;
+}
+
+void CheckBox::setCaption(const std::wstring& caption) {
+  if (!hwnd()) notCreated();
+  SetWindowTextW(hwnd(), caption.c_str());
+}
+
+std::wstring CheckBox::caption() const { return windowText(hwnd()); }
+
+int CheckBox::value() const {
+  return hwnd() && SendMessageW(hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+}
+
+void CheckBox::setValue(int value) {
+  if (!hwnd()) notCreated();
+  SendMessageW(hwnd(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CheckBox::click() {
+  setValue(value() ? 0 : 1);
+  std::function<void()> handler = onClick;
+  if (handler) handler();
+}
+
+void CheckBox::colorsChanged() {
+  // A themed check box draws its caption in the theme's colour whatever the parent says; the
+  // classic look honours the text colour.
+  if (hwnd() && impl_->fore != CLR_INVALID) SetWindowTheme(hwnd(), L"", L"");
+  Control::colorsChanged();
+}
+
+bool CheckBox::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_COMMAND) {
+    if (HIWORD(wParam) == BN_CLICKED) {
+      std::function<void()> handler = onClick;
+      dispatch(handler);
+    }
+    result = 0;
+    return true;
+  }
+  return Control::reflect(msg, wParam, lParam, result);
+}
+
+// ---- TextBox --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT_PTR kTextSubclass = 1;
+
+LRESULT CALLBACK textBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
+  auto* box = reinterpret_cast<TextBox*>(ref);
+  return detail::guarded([&]() -> LRESULT {
+    switch (msg) {
+      case WM_GETDLGCODE: {
+        LRESULT code = DefSubclassProc(h, msg, wParam, lParam);
+        // A multi-line box wants every key, Tab included; here Tab moves on to the next
+        // control, as everywhere else in the program.
+        const MSG* m = reinterpret_cast<const MSG*>(lParam);
+        const bool tab = wParam == VK_TAB || (m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) &&
+                                              m->wParam == VK_TAB);
+        if (tab) code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+        return code;
+      }
+      case WM_CHAR:
+        if (box->hwnd() == h && box->onKeyPress) {
+          wchar_t ch = static_cast<wchar_t>(wParam);
+          std::function<void(wchar_t&)> handler = box->onKeyPress;
+          dispatch([&] { handler(ch); });
+          if (!IsWindow(h)) return 0;  // the handler closed the form
+          if (ch == 0) return 0;       // swallowed
+          wParam = ch;
+        }
+        break;
+      case WM_NCDESTROY:
+        RemoveWindowSubclass(h, &textBoxProc, kTextSubclass);
+        break;
+      default:
+        break;
+    }
+    return DefSubclassProc(h, msg, wParam, lParam);
+  });
+}
+
+}  // namespace
+
+void TextBox::create(Parent& parent, const TwipsRect& r, const Options& options) {
+  DWORD style = WS_TABSTOP | ES_LEFT;
+  if (options.multiLine) {
+    // The box itself takes Enter as a line break and wraps long lines at its width.
+    style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL;
+    if (options.verticalScroll) style |= WS_VSCROLL;
+  } else {
+    style |= ES_AUTOHSCROLL;
+  }
+  if (options.locked) style |= ES_READONLY;
+  createWindow(parent, r, L"EDIT", style, options.border ? WS_EX_CLIENTEDGE : 0, L"");
+  impl_->defaultFore = 0x80000008;  // window text
+  impl_->defaultBack = 0x80000005;  // window
+  // 0 lifts the default limit of the edit control to the largest it takes.
+  SendMessageW(hwnd(), EM_SETLIMITTEXT, options.maxLength > 0 ? options.maxLength : 0, 0);
+  SetWindowSubclass(hwnd(), &textBoxProc, kTextSubclass, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TextBox::setText(const std::wstring& text) {
+  if (!hwnd()) notCreated();
+  SetWindowTextW(hwnd(), text.c_str());
+}
+
+std::wstring TextBox::text() const { return windowText(hwnd()); }
+
+bool TextBox::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_COMMAND) {
+    result = 0;
+    return true;
+  }
+  // Locked and disabled boxes ask with WM_CTLCOLORSTATIC, editable ones with WM_CTLCOLOREDIT:
+  // both get the box's own colours.
+  return Control::reflect(msg, wParam, lParam, result);
+}
+
+// ---- Frame ----------------------------------------------------------------------------------
+
+struct Frame::FrameImpl {
+  Parent* parent = nullptr;
+  POINT origin = {0, 0};
+};
+
+void Frame::create(Parent& parent, const TwipsRect& r, const std::wstring& caption) {
+  // The frame's controls are its siblings in the window of what the frame stands on, created
+  // after it: the group box draws only its edge and caption, and the controls keep their
+  // own notifications and their place in the tab order.
+  createWindow(parent, r, L"BUTTON", BS_GROUPBOX, 0, caption);
+  impl_->defaultFore = 0x80000012;
+  impl_->defaultBack = CLR_INVALID;
+  if (!frame_) frame_ = std::make_shared<FrameImpl>();
+  frame_->parent = &parent;
+  const POINT o = parent.originPixels();
+  frame_->origin = POINT{o.x + twipsToPixelsX(r.left), o.y + twipsToPixelsY(r.top)};
+}
+
+HWND Frame::containerHwnd() const { return frame_ && frame_->parent ? frame_->parent->containerHwnd() : nullptr; }
+
+POINT Frame::originPixels() const { return frame_ ? frame_->origin : POINT{0, 0}; }
+
+Form& Frame::form() {
+  if (!frame_ || !frame_->parent) notCreated();
+  return frame_->parent->form();
+}
+
+COLORREF Frame::backgroundColor() const { return impl_->effectiveBack(); }
+
+// ---- Line -----------------------------------------------------------------------------------
+
+void Line::create(Parent& parent, int x1, int y1, int x2, int y2, int borderWidth, COLORREF color) {
+  const int width = std::max(borderWidth, 1);
+  createWindow(parent, TwipsRect{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)},
+               L"STATIC", SS_LEFT, 0, L"");
+  // The line is a strip of its width, centred on the designed line.
+  const POINT o = parent.originPixels();
+  const int px1 = o.x + twipsToPixelsX(std::min(x1, x2)), px2 = o.x + twipsToPixelsX(std::max(x1, x2));
+  const int py1 = o.y + twipsToPixelsY(std::min(y1, y2)), py2 = o.y + twipsToPixelsY(std::max(y1, y2));
+  RECT rc;
+  if (py1 == py2) rc = RECT{px1, py1 - width / 2, std::max(px2, px1 + 1), py1 - width / 2 + width};
+  else if (px1 == px2) rc = RECT{px1 - width / 2, py1, px1 - width / 2 + width, std::max(py2, py1 + 1)};
+  else rc = RECT{px1, py1, px2, py2};
+  SetWindowPos(hwnd(), nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  impl_->defaultBack = color;
+  impl_->defaultFore = color;
+}
+
+// ---- Image ----------------------------------------------------------------------------------
+
+void Image::create(Parent& parent, const TwipsRect& r, HICON icon) {
+  // SS_CENTERIMAGE keeps the designed size instead of shrinking the control to the icon.
+  createWindow(parent, r, L"STATIC", SS_ICON | SS_CENTERIMAGE, 0, L"");
+  impl_->defaultBack = CLR_INVALID;
+  if (icon) SendMessageW(hwnd(), STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+}
+
+}  // namespace tk

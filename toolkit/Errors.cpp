@@ -1,0 +1,66 @@
+#include "toolkit/Errors.h"
+
+#include <new>
+
+#include "store/Text.h"
+#include "toolkit/App.h"
+#include "toolkit/Internal.h"
+
+namespace tk {
+
+namespace {
+constexpr const wchar_t* kTitle = L"Nudgewell";
+constexpr long kInternalError = 51;
+constexpr long kOutOfMemory = 7;
+}  // namespace
+
+bool trapAll(const std::function<void()>& body) {
+  try {
+    body();
+    return true;
+  } catch (const RunError& e) {
+    MsgBox(e.description, 0, kTitle);
+  } catch (const std::bad_alloc&) {
+    MsgBox(L"Out of memory", 0, kTitle);
+  } catch (const std::exception& e) {
+    MsgBox(fromUtf8(e.what()), 0, kTitle);
+  }
+  return false;
+}
+
+void dispatch(const std::function<void()>& handler) noexcept {
+  // Once the program is on its way out with an error report, no further event may run: the
+  // report's box keeps the message loop turning.
+  if (detail::fatalInProgress() || !handler) return;
+  try {
+    handler();
+  } catch (...) {
+    detail::reportUntrapped();
+  }
+}
+
+namespace detail {
+
+void reportUntrapped() noexcept {
+  long number = kInternalError;
+  std::wstring description = L"Internal error";
+  try {
+    throw;
+  } catch (const RunError& e) {
+    number = e.number;
+    description = e.description;
+  } catch (const std::bad_alloc&) {
+    number = kOutOfMemory;
+    description = L"Out of memory";
+  } catch (const std::exception& e) {
+    try {
+      description = fromUtf8(e.what());
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  reportFatalAndEnd(number, description);
+}
+
+}  // namespace detail
+}  // namespace tk

@@ -1,0 +1,490 @@
+// Forms: load, show (also modally), hide, unload, and the window procedure they share.
+#include "toolkit/Forms.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "store/RunError.h"
+#include "toolkit/App.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Errors.h"
+#include "toolkit/Internal.h"
+
+namespace tk {
+
+namespace {
+
+// Loaded forms of the process; the message loop ends when it falls to 0.
+int g_loaded = 0;
+
+void formLoaded() {
+  if (g_loaded++ == 0) {
+    // A quit request left by an earlier moment when nothing was loaded no longer holds: a form
+    // is loaded again, and a loop that saw the old request would end under it.
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  }
+}
+
+void formUnloaded() {
+  if (g_loaded > 0 && --g_loaded == 0) PostQuitMessage(0);
+}
+
+bool isOwnedBy(HWND w, HWND owner) {
+  for (HWND o = GetWindow(w, GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+    if (o == owner) return true;
+  return false;
+}
+
+struct Collect {
+  HWND modal;
+  std::vector<HWND>* out;
+};
+
+BOOL CALLBACK collectEnabled(HWND w, LPARAM param) {
+  auto* c = reinterpret_cast<Collect*>(param);
+  if (w == c->modal || isOwnedBy(w, c->modal) || w == detail::hiddenOwner()) return TRUE;
+  if (IsWindowEnabled(w)) c->out->push_back(w);
+  return TRUE;
+}
+
+RECT workArea() {
+  RECT wa = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &wa, 0);
+  return wa;
+}
+
+POINT centreIn(const RECT& area, int w, int h) {
+  POINT p = {area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2};
+  const RECT wa = workArea();
+  // Never with the title bar off the screen.
+  p.x = std::max<LONG>(p.x, wa.left);
+  p.y = std::max<LONG>(p.y, wa.top);
+  return p;
+}
+
+}  // namespace
+
+// ---- modal state --------------------------------------------------------------------------
+
+void Form::Impl::Modal::end() {
+  if (ended) return;
+  ended = true;
+  // Exactly the windows this show disabled; a window that was disabled before stays so.
+  for (HWND w : disabled)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  // Before the modal window goes, so the system does not pick some other program's window.
+  if (previousActive && IsWindow(previousActive) && IsWindowVisible(previousActive) &&
+      IsWindowEnabled(previousActive))
+    SetActiveWindow(previousActive);
+}
+
+void Form::Impl::endModal() {
+  if (modal) modal->end();
+}
+
+// ---- the window procedure -----------------------------------------------------------------
+
+LRESULT CALLBACK Form::Impl::windowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    auto* impl = static_cast<Form::Impl*>(cs->lpCreateParams);
+    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl));
+    impl->window = detail::UniqueWindow(h);
+  }
+  auto* impl = reinterpret_cast<Form::Impl*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+  if (!impl || impl->window.get() != h) return DefWindowProcW(h, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+    impl->window.release();
+    return DefWindowProcW(h, msg, wParam, lParam);
+  }
+  return detail::guarded([&] { return impl->handle(msg, wParam, lParam); });
+}
+
+LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND h = window.get();
+  if (!dying) {
+    LRESULT result = 0;
+    if (self->onMessage(msg, wParam, lParam, result)) return result;
+  }
+  switch (msg) {
+    case WM_CLOSE:
+      dispatch([this] { self->Form_QueryClose(); });
+      return 0;
+    case WM_ERASEBKGND: {
+      RECT rc;
+      GetClientRect(h, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, detail::brushOf(background));
+      return 1;
+    }
+    case WM_COMMAND:
+      // Enter on a focused button (the keyboard navigation reports it as IDOK) clicks it.
+      if (lParam == 0 && LOWORD(wParam) == IDOK) {
+        HWND focus = GetFocus();
+        if (Control* c = focus ? self->controlFor(focus) : nullptr) {
+          if (dynamic_cast<CommandButton*>(c)) SendMessageW(focus, BM_CLICK, 0, 0);
+        }
+        return 0;
+      }
+      [[fallthrough]];
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX: {
+      LRESULT result = 0;
+      if (detail::reflectToChild(*self, msg, wParam, lParam, result)) return result;
+      break;
+    }
+    case WM_TIMER:
+      for (Timer::Impl* t : timers) {
+        if (t->id == wParam && t->running) {
+          std::function<void()> tick = t->self->onTimer;
+          dispatch(tick);
+          break;
+        }
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (mousePointer() == 11) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(h, focus)) lastFocus = focus;
+      } else if (!HIWORD(wParam)) {
+        // Back to the control that had the focus, else to the first in the tab order.
+        if (lastFocus && IsWindow(lastFocus) && IsChild(h, lastFocus) && IsWindowVisible(lastFocus) &&
+            IsWindowEnabled(lastFocus)) {
+          SetFocus(lastFocus);
+        } else if (HWND first = GetNextDlgTabItem(h, nullptr, FALSE); first && IsChild(h, first)) {
+          SetFocus(first);
+        } else {
+          SetFocus(h);
+        }
+        return 0;
+      }
+      break;
+    case DM_GETDEFID:
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) dispatch([this] { self->Unload(); });
+      return 0;
+    case WM_DESTROY:
+      if (loaded && !unloading) {
+        // Destroyed from outside the toolkit: it is an unload all the same.
+        unloading = true;
+        if (!dying) dispatch([this] { self->Form_Unload(); });
+        endModal();
+        for (Timer::Impl* t : timers) t->running = false;
+        for (auto it = controls.rbegin(); it != controls.rend(); ++it) (*it)->destroyWindow();
+        byWindow.clear();
+        tooltip.release();
+        loaded = false;
+        unloading = false;
+        formUnloaded();
+      }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(h, msg, wParam, lParam);
+}
+
+void Form::Impl::teardown() {
+  endModal();
+  for (Timer::Impl* t : timers) t->stop();
+  // Last created first: what stands on a tab page or in a frame goes before its container.
+  const std::vector<Control*> all = controls;
+  for (auto it = all.rbegin(); it != all.rend(); ++it) (*it)->destroyWindow();
+  byWindow.clear();
+  lastFocus = nullptr;
+  tooltip.reset();
+  unloading = true;  // the window's WM_DESTROY is this unload, not one from outside
+  window.reset();
+  background.reset();
+  loaded = false;
+  unloading = false;
+  formUnloaded();
+}
+
+HWND Form::Impl::tooltipWindow() {
+  if (!tooltip && window) {
+    tooltip = detail::UniqueWindow(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window.get(),
+                                                   nullptr, detail::moduleInstance(), nullptr));
+  }
+  return tooltip.get();
+}
+
+// ---- Form ---------------------------------------------------------------------------------
+
+Form::Form() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+
+Form::~Form() {
+  Impl& m = *impl_;
+  m.dying = true;
+  // Controls and timers that outlive their form (members of something else) let go of it.
+  for (Control* c : m.controls) {
+    c->destroyWindow();
+    c->impl().form = nullptr;
+    c->impl().parent = nullptr;
+  }
+  for (Timer::Impl* t : m.timers) {
+    t->stop();
+    t->form = nullptr;
+  }
+  if (m.loaded) m.teardown();
+}
+
+void Form::Load() {
+  Impl& m = *impl_;
+  if (m.loaded) return;
+  detail::ensureInitialised();
+  const FormDesign d = design();
+  m.design = d;
+
+  DWORD style = WS_CLIPCHILDREN;
+  DWORD ex = WS_EX_CONTROLPARENT;
+  // Without a caption and without any caption button a window has no title bar.
+  const bool titleBar = d.border != FormDesign::Border::None &&
+                        !(d.caption.empty() && !d.controlBox && !d.minButton && !d.maxButton);
+  switch (d.border) {
+    case FormDesign::Border::None:
+      style |= WS_POPUP;
+      break;
+    case FormDesign::Border::FixedSingle:
+      style |= titleBar ? WS_OVERLAPPED | WS_CAPTION : WS_POPUP | WS_BORDER;
+      break;
+    case FormDesign::Border::Sizable:
+      style |= (titleBar ? WS_OVERLAPPED | WS_CAPTION : WS_POPUP) | WS_THICKFRAME;
+      break;
+    case FormDesign::Border::FixedDialog:
+      style |= titleBar ? WS_OVERLAPPED | WS_CAPTION : WS_POPUP | WS_DLGFRAME;
+      ex |= WS_EX_DLGMODALFRAME;
+      break;
+    case FormDesign::Border::FixedToolWindow:
+      style |= titleBar ? WS_OVERLAPPED | WS_CAPTION : WS_POPUP | WS_BORDER;
+      ex |= WS_EX_TOOLWINDOW;
+      break;
+  }
+  if (titleBar && d.controlBox) {
+    style |= WS_SYSMENU;
+    if (d.minButton) style |= WS_MINIMIZEBOX;
+    if (d.maxButton) style |= WS_MAXIMIZEBOX;
+  }
+  // A window that an (invisible) window owns has no taskbar button.
+  HWND owner = nullptr;
+  if (!d.showInTaskbar && !(ex & WS_EX_TOOLWINDOW)) owner = detail::hiddenOwner();
+
+  const int w = twipsToPixelsX(d.width);
+  const int h = twipsToPixelsY(d.height);
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+  switch (d.startUp) {
+    case FormDesign::StartUp::Manual:
+      x = twipsToPixelsX(d.left);
+      y = twipsToPixelsY(d.top);
+      break;
+    case FormDesign::StartUp::CenterOwner: {
+      HWND active = GetActiveWindow();
+      RECT area;
+      if (active && IsWindowVisible(active) && GetWindowRect(active, &area)) {
+        const POINT p = centreIn(area, w, h);
+        x = p.x;
+        y = p.y;
+        break;
+      }
+      [[fallthrough]];
+    }
+    case FormDesign::StartUp::CenterScreen: {
+      const POINT p = centreIn(workArea(), w, h);
+      x = p.x;
+      y = p.y;
+      break;
+    }
+    case FormDesign::StartUp::WindowsDefault:
+      if (style & WS_POPUP) {
+        const POINT p = centreIn(workArea(), w, h);
+        x = p.x;
+        y = p.y;
+      }
+      break;
+  }
+
+  m.background = detail::brushFor(d.backColor == CLR_INVALID ? 0x8000000F : d.backColor);
+  ++m.generation;
+  m.nextControlId = 1000;
+  m.lastFocus = nullptr;
+  HWND hwnd = CreateWindowExW(ex, L"NudgewellForm", d.caption.c_str(), style, x, y, w, h, owner, nullptr,
+                              detail::moduleInstance(), &m);
+  if (!hwnd) {
+    m.background.reset();
+    throw RunError(7, L"Out of memory");
+  }
+  if (d.iconBig) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(d.iconBig));
+  if (d.iconSmall) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(d.iconSmall));
+  m.loaded = true;
+  formLoaded();
+
+  createControls();
+  // Timers whose state was set while the form was not loaded start now.
+  for (Timer::Impl* t : m.timers) t->apply(false);
+  Form_Load();
+}
+
+void Form::Show(int modal) {
+  Load();
+  Impl& m = *impl_;
+  if (!m.loaded) return;  // Form_Load unloaded it again
+  HWND h = m.window.get();
+  if (modal == 0) {
+    if (m.modal && !m.modal->ended) return;
+    ShowWindow(h, SW_SHOW);
+    SetForegroundWindow(h);
+    return;
+  }
+  if ((m.modal && !m.modal->ended) || IsWindowVisible(h))
+    throw RunError(400, L"Form already displayed; can't show modally");
+
+  Impl::Modal frame;
+  frame.previousActive = GetActiveWindow();
+  Collect collect{h, &frame.disabled};
+  EnumThreadWindows(GetCurrentThreadId(), &collectEnabled, reinterpret_cast<LPARAM>(&collect));
+  for (HWND w : frame.disabled) EnableWindow(w, FALSE);
+
+  struct Guard {
+    Impl& m;
+    Impl::Modal& frame;
+    ~Guard() {
+      frame.end();
+      if (m.modal == &frame) m.modal = nullptr;
+    }
+  } guard{m, frame};
+  Impl::Modal* outer = m.modal;
+  (void)outer;
+  m.modal = &frame;
+  const unsigned generation = m.generation;
+
+  ShowWindow(h, SW_SHOW);
+  SetForegroundWindow(h);
+
+  MSG msg;
+  while (!frame.ended && m.loaded && m.generation == generation) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      // The program is ending: the outer loop has to see the request too.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got == -1) break;
+    dispatchMessage(msg);
+  }
+}
+
+void Form::Hide() {
+  Impl& m = *impl_;
+  if (!m.loaded) return;
+  // A modal show returns when its form is hidden.
+  m.endModal();
+  ShowWindow(m.window.get(), SW_HIDE);
+}
+
+void Form::Unload() {
+  Impl& m = *impl_;
+  if (!m.loaded || m.unloading) return;
+  m.unloading = true;
+  try {
+    Form_Unload();
+  } catch (...) {
+    m.unloading = false;
+    throw;
+  }
+  m.teardown();
+}
+
+bool Form::isLoaded() const { return impl_->loaded; }
+bool Form::isVisible() const { return impl_->window && IsWindowVisible(impl_->window.get()); }
+bool Form::isShownModal() const { return impl_->modal && !impl_->modal->ended; }
+HWND Form::hwnd() const { return impl_->window.get(); }
+
+void Form::setCaption(const std::wstring& caption) {
+  impl_->design.caption = caption;
+  if (impl_->window) SetWindowTextW(impl_->window.get(), caption.c_str());
+}
+
+std::wstring Form::caption() const {
+  if (!impl_->window) return impl_->design.caption;
+  const int n = GetWindowTextLengthW(impl_->window.get());
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(impl_->window.get(), text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return text;
+}
+
+HWND Form::containerHwnd() const { return impl_->window.get(); }
+POINT Form::originPixels() const { return POINT{0, 0}; }
+COLORREF Form::backgroundColor() const {
+  return impl_->design.backColor == CLR_INVALID ? 0x8000000F : impl_->design.backColor;
+}
+
+int Form::loadedCount() { return g_loaded; }
+
+void Form::registerControl(Control* c) {
+  Impl& m = *impl_;
+  if (std::find(m.controls.begin(), m.controls.end(), c) == m.controls.end()) m.controls.push_back(c);
+  if (HWND h = c->hwnd()) m.byWindow[h] = c;
+}
+
+void Form::unregisterControl(Control* c) {
+  Impl& m = *impl_;
+  m.controls.erase(std::remove(m.controls.begin(), m.controls.end(), c), m.controls.end());
+  for (auto it = m.byWindow.begin(); it != m.byWindow.end();) it = it->second == c ? m.byWindow.erase(it) : std::next(it);
+}
+
+Control* Form::controlFor(HWND child) const {
+  auto it = impl_->byWindow.find(child);
+  return it == impl_->byWindow.end() ? nullptr : it->second;
+}
+
+void Form::Form_QueryClose() { Unload(); }
+
+bool Form::onMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+// ---- shared by every container --------------------------------------------------------------
+
+namespace detail {
+
+bool reflectToChild(Form& form, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  HWND child = nullptr;
+  switch (msg) {
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+      child = reinterpret_cast<HWND>(lParam);
+      break;
+    case WM_NOTIFY:
+      child = lParam ? reinterpret_cast<NMHDR*>(lParam)->hwndFrom : nullptr;
+      break;
+    case WM_DRAWITEM:
+      child = lParam ? reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem : nullptr;
+      break;
+    default:
+      return false;
+  }
+  Control* c = child ? form.controlFor(child) : nullptr;
+  return c && c->reflect(msg, wParam, lParam, result);
+}
+
+}  // namespace detail
+}  // namespace tk

@@ -1,0 +1,181 @@
+#pragma once
+// What the toolkit's own files share: handle owners, the font and brush caches, colour
+// translation, and the insides of Form and Control. Nothing outside toolkit/ includes this.
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit/Controls.h"
+#include "toolkit/Forms.h"
+
+namespace tk::detail {
+
+// ---- handle owners ----------------------------------------------------------------------
+
+class UniqueWindow {
+ public:
+  UniqueWindow() = default;
+  explicit UniqueWindow(HWND h) : h_(h) {}
+  ~UniqueWindow() { reset(); }
+  UniqueWindow(UniqueWindow&& o) noexcept : h_(o.release()) {}
+  UniqueWindow& operator=(UniqueWindow&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  UniqueWindow(const UniqueWindow&) = delete;
+  UniqueWindow& operator=(const UniqueWindow&) = delete;
+  HWND get() const { return h_; }
+  HWND release() {
+    HWND h = h_;
+    h_ = nullptr;
+    return h;
+  }
+  void reset(HWND h = nullptr) {
+    HWND old = h_;
+    h_ = h;
+    if (old && IsWindow(old)) DestroyWindow(old);
+  }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HWND h_ = nullptr;
+};
+
+// Counts the GDI objects the toolkit itself holds, so a test can see that a form's load and
+// unload give back everything they took (GetGuiResources is not available everywhere).
+int liveGdiObjects();
+
+// One font or brush the toolkit created; deleted with its last user.
+class GdiObject {
+ public:
+  explicit GdiObject(HGDIOBJ h, bool owned);
+  ~GdiObject();
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  HGDIOBJ get() const { return h_; }
+
+ private:
+  HGDIOBJ h_;
+  bool owned_;
+};
+using FontRef = std::shared_ptr<const GdiObject>;
+using BrushRef = std::shared_ptr<const GdiObject>;
+
+inline HFONT fontOf(const FontRef& f) { return f ? static_cast<HFONT>(f->get()) : nullptr; }
+inline HBRUSH brushOf(const BrushRef& b) { return b ? static_cast<HBRUSH>(b->get()) : nullptr; }
+
+// Fonts asked for by face, size in points and weight; one HFONT per distinct font.
+FontRef fontFor(const Font& font);
+// A solid brush for a colour as the designs give it (system colours &H800000nn included).
+BrushRef brushFor(COLORREF designColor);
+
+// &H800000nn is system colour nn; anything else is &H00BBGGRR.
+bool isSystemColor(COLORREF c);
+COLORREF resolveColor(COLORREF designColor);
+
+// ---- process-wide ---------------------------------------------------------------------------
+
+HINSTANCE moduleInstance();
+void ensureInitialised();
+bool isFormWindow(HWND h);
+HWND hiddenOwner();                    // keeps forms that stay out of the taskbar out of it
+bool fatalInProgress();
+
+// The standard report for the exception being handled, then the end; call in a catch block.
+[[noreturn]] void reportUntrapped() noexcept;
+
+// Runs a window procedure's body: an exception that escapes it gets the standard report, so
+// none crosses into the system's code.
+template <class Body>
+LRESULT guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    reportUntrapped();
+  }
+}
+
+// Routes a message that a child sends its parent (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*,
+// WM_DRAWITEM) to the toolkit control of that child.
+bool reflectToChild(Form& form, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+// The window class of the containers inside a form (tab pages).
+const wchar_t* pageClassName();
+
+// Posts keystrokes as the keyboard would leave them in the queue of the focused window.
+void postKey(HWND target, UINT vk);
+
+}  // namespace tk::detail
+
+namespace tk {
+
+struct Form::Impl {
+  Form* self = nullptr;
+  detail::UniqueWindow window;
+  FormDesign design;
+  detail::BrushRef background;
+  detail::UniqueWindow tooltip;
+  bool loaded = false;
+  bool unloading = false;
+  bool dying = false;                 // the Form object itself is going
+  unsigned generation = 0;            // counts loads, so a modal loop knows its own load
+  int nextControlId = 1000;
+  std::vector<Control*> controls;     // in creation order
+  std::unordered_map<HWND, Control*> byWindow;
+  std::vector<Timer::Impl*> timers;
+  UINT nextTimerId = 1;
+  HWND lastFocus = nullptr;
+
+  // The modal show that runs for this form, if any.
+  struct Modal {
+    std::vector<HWND> disabled;       // the windows this show disabled, to enable again
+    HWND previousActive = nullptr;
+    bool ended = false;
+    void end();
+  };
+  Modal* modal = nullptr;
+
+  static LRESULT CALLBACK windowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+  LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+  void teardown();                    // destroys the window and everything of this load
+  void endModal();
+  HWND tooltipWindow();
+};
+
+struct Control::Impl {
+  Control* self = nullptr;
+  HWND hwnd = nullptr;
+  Form* form = nullptr;
+  Parent* parent = nullptr;
+  int id = 0;
+  COLORREF fore = CLR_INVALID;        // as set; CLR_INVALID: the kind's own default
+  COLORREF back = CLR_INVALID;
+  COLORREF defaultFore = 0x80000012;  // button text
+  COLORREF defaultBack = CLR_INVALID; // CLR_INVALID: the colour of what it stands on
+  Font font;
+  detail::FontRef fontRef;
+  detail::BrushRef brush;
+  std::wstring toolTip;
+
+  COLORREF effectiveFore() const { return fore != CLR_INVALID ? fore : defaultFore; }
+  COLORREF effectiveBack() const;
+  HBRUSH backBrush();
+};
+
+struct Timer::Impl {
+  Timer* self = nullptr;
+  Form* form = nullptr;
+  UINT id = 0;
+  UINT interval = 0;
+  bool enabled = false;
+  bool running = false;
+  void apply(bool restart);           // starts or stops the system timer to match the state
+  void stop();
+};
+
+}  // namespace tk

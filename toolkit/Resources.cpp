@@ -1,0 +1,97 @@
+// Fonts and brushes shared between controls: one GDI object per distinct font or colour,
+// deleted when its last control lets go of it.
+#include <windows.h>
+
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "toolkit/Internal.h"
+#include "toolkit/Twips.h"
+
+namespace tk::detail {
+
+namespace {
+int g_liveGdi = 0;
+
+// Weak entries: the caches never keep an object alive by themselves. Heap-held and never
+// freed, because forms are program-wide objects whose controls may let go of their fonts
+// during static destruction, after a function-local cache would already be gone.
+using FontKey = std::tuple<std::wstring, long, bool>;
+std::map<FontKey, std::weak_ptr<const GdiObject>>& fontCache() {
+  static auto* cache = new std::map<FontKey, std::weak_ptr<const GdiObject>>();
+  return *cache;
+}
+std::map<COLORREF, std::weak_ptr<const GdiObject>>& brushCache() {
+  static auto* cache = new std::map<COLORREF, std::weak_ptr<const GdiObject>>();
+  return *cache;
+}
+}  // namespace
+
+int liveGdiObjects() { return g_liveGdi; }
+
+GdiObject::GdiObject(HGDIOBJ h, bool owned) : h_(h), owned_(owned && h) {
+  if (owned_) ++g_liveGdi;
+}
+
+GdiObject::~GdiObject() {
+  if (owned_) {
+    DeleteObject(h_);
+    --g_liveGdi;
+  }
+}
+
+FontRef fontFor(const Font& font) {
+  // Sizes are compared in hundredths of a point: 9.75 and 9.7500001 are the same font.
+  const FontKey key{font.face, std::lround(font.points * 100.0), font.bold};
+  auto& cache = fontCache();
+  auto it = cache.find(key);
+  if (it != cache.end()) {
+    if (FontRef live = it->second.lock()) return live;
+  }
+  LOGFONTW lf = {};
+  lf.lfHeight = -pointsToPixels(font.points);
+  lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+  lstrcpynW(lf.lfFaceName, font.face.c_str(), LF_FACESIZE);
+  HFONT h = CreateFontIndirectW(&lf);
+  if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  auto made = std::make_shared<const GdiObject>(h, h != GetStockObject(DEFAULT_GUI_FONT));
+  // Drop entries whose fonts have gone, so the map does not grow with every size ever asked.
+  for (auto i = cache.begin(); i != cache.end();) i = i->second.expired() ? cache.erase(i) : std::next(i);
+  cache[key] = made;
+  return made;
+}
+
+bool isSystemColor(COLORREF c) { return c != CLR_INVALID && (c & 0xFF000000u) == 0x80000000u; }
+
+COLORREF resolveColor(COLORREF c) {
+  if (c == CLR_INVALID) return GetSysColor(COLOR_BTNFACE);
+  if (isSystemColor(c)) return GetSysColor(static_cast<int>(c & 0xFF));
+  return c & 0x00FFFFFFu;
+}
+
+BrushRef brushFor(COLORREF designColor) {
+  auto& cache = brushCache();
+  auto it = cache.find(designColor);
+  if (it != cache.end()) {
+    if (BrushRef live = it->second.lock()) return live;
+  }
+  BrushRef made;
+  if (designColor == CLR_INVALID || isSystemColor(designColor)) {
+    // The system's own brushes follow the colour scheme and are never deleted.
+    const int index = designColor == CLR_INVALID ? COLOR_BTNFACE : static_cast<int>(designColor & 0xFF);
+    made = std::make_shared<const GdiObject>(GetSysColorBrush(index), false);
+  } else {
+    made = std::make_shared<const GdiObject>(CreateSolidBrush(designColor & 0x00FFFFFFu), true);
+  }
+  for (auto i = cache.begin(); i != cache.end();) i = i->second.expired() ? cache.erase(i) : std::next(i);
+  cache[designColor] = made;
+  return made;
+}
+
+}  // namespace tk::detail
