@@ -36,10 +36,10 @@ test-native: native
 	cd $(NATIVE) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 test-win: win
-	cd $(WIN) && ../../scripts/with-display ctest --output-on-failure -j 4 -LE e2e $(CTEST_ARGS)
+	cd $(WIN) && $(CURDIR)/scripts/with-display ctest --output-on-failure -j 4 -LE e2e $(CTEST_ARGS)
 
 test-e2e: win
-	cd $(WIN) && ../../scripts/with-display ctest --output-on-failure -L e2e $(CTEST_ARGS)
+	cd $(WIN) && $(CURDIR)/scripts/with-display ctest --output-on-failure -L e2e $(CTEST_ARGS)
 
 test: test-native test-win test-e2e
 
