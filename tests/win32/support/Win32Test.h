@@ -1,0 +1,97 @@
+#pragma once
+// What every Win32 test program of the project shares: a message pump that never blocks for
+// ever, typing into the focused control, a recorder for message boxes, a temporary folder, a
+// settable clock, and counts of the process's window-system objects.
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/Dates.h"
+
+namespace nw::test {
+
+// Runs the thread's messages, with the toolkit's keyboard navigation, for about ms
+// milliseconds. A quit request met on the way is dropped (tests load and unload many forms).
+void pumpFor(int ms);
+// Runs messages until done() is true (checked before each wait) or timeoutMs has passed;
+// answers done() at the end.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
+// Runs what is in the queue now, and what that produces, without waiting for anything more.
+void pumpPending();
+
+// Types into the focused window as the keyboard would: "{ENTER}", "{TAB}" and "{BACKSPACE}"
+// arrive as key-down/key-up (the loop's translation makes their characters), every other
+// character as the WM_CHAR the keyboard layout would produce. Then runs the queue.
+void typeKeys(const std::wstring& keys);
+
+// Installs itself as the message-box seam for its lifetime and records every box. Each box is
+// answered from the queue of answers, else with OK (1) for an OK-only box and Yes (6) for the
+// others.
+class MsgBoxRecorder {
+ public:
+  struct Call {
+    std::wstring text;
+    UINT flags = 0;
+    std::wstring title;
+  };
+  MsgBoxRecorder();
+  ~MsgBoxRecorder();
+  MsgBoxRecorder(const MsgBoxRecorder&) = delete;
+  MsgBoxRecorder& operator=(const MsgBoxRecorder&) = delete;
+
+  void answer(int button) { answers_.push_back(button); }
+  const std::vector<Call>& calls() const { return calls_; }
+  // Runs while the box is "up", before it is answered: what a test wants to see at that moment.
+  std::function<void(const Call&)> onShow;
+
+ private:
+  std::vector<Call> calls_;
+  std::deque<int> answers_;
+};
+
+// A new empty folder under %TEMP%, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+ private:
+  std::wstring path_;
+};
+
+// The program's clock for the lifetime of the object: stands still at what it was set to.
+class TestClock {
+ public:
+  explicit TestClock(LocalDateTime start);
+  ~TestClock();
+  TestClock(const TestClock&) = delete;
+  TestClock& operator=(const TestClock&) = delete;
+  void set(LocalDateTime now);
+  LocalDateTime now() const;
+  void advanceMinutes(int minutes);
+
+ private:
+  struct State;
+  State* state_;
+};
+
+// The window-system objects of this process. GetGuiResources answers 0 where it is not
+// implemented; the toolkit's own count of its fonts and brushes and the number of windows
+// of this thread are always there.
+struct GuiCounts {
+  DWORD gdiObjects = 0;
+  DWORD userObjects = 0;
+  int toolkitGdiObjects = 0;
+  int threadWindows = 0;
+  friend bool operator==(const GuiCounts&, const GuiCounts&) = default;
+};
+GuiCounts guiCounts();
+
+}  // namespace nw::test
