@@ -17,11 +17,8 @@
 #include "store/Text.h"
 #include "toolkit/App.h"
 #include "tray/Perchlight.h"
-#if __has_include("windows/manager/frmReminders.h")
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
-#define NW_HAVE_MANAGER 1
-#endif
 #include "windows/notify/frmDaywiesReminder.h"
 #include "windows/notify/frmShowAlert.h"
 
@@ -57,10 +54,8 @@ HWND modalWindow() {
   const DWORD thread = GetCurrentThreadId();
   const HWND modalForms[] = {
       frmShowAlert.isShownModal() ? frmShowAlert.hwnd() : nullptr,
-#if NW_HAVE_MANAGER
       frmReminderEdit.isShownModal() ? frmReminderEdit.hwnd() : nullptr,
       frmReminders.isShownModal() ? frmReminders.hwnd() : nullptr,
-#endif
       frmDaywiesReminder.isShownModal() ? frmDaywiesReminder.hwnd() : nullptr,
   };
   for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
@@ -178,10 +173,8 @@ void FrmStartup::Form_Unload() {
   // The program ends with this window: every other window goes too, so nothing keeps the
   // process alive without its icon.
   frmShowAlert.Unload();
-#if NW_HAVE_MANAGER
   frmReminderEdit.Unload();
   frmReminders.Unload();
-#endif
   frmDaywiesReminder.Unload();
 }
 
@@ -257,11 +250,9 @@ void FrmStartup::trayIcon_leftBtnDblClick() {
     bringToFront(modal);
     return;
   }
-#if NW_HAVE_MANAGER
   const bool wasLoaded = frmReminders.isLoaded();
   frmReminders.Show();  // loads and fills it when it is not loaded
   if (wasLoaded) bringToFront(frmReminders.hwnd());
-#endif
 }
 
 // ---- minute scheduler ------------------------------------------------------------------
@@ -269,6 +260,7 @@ void FrmStartup::trayIcon_leftBtnDblClick() {
 void FrmStartup::startMinuteTimer() {
   state_->tracker.start(clockNow());
   state_->retryMinutes.clear();
+  state_->failureReported = false;
   tmrMain.setEnabled(true);
 }
 

@@ -19,6 +19,7 @@ struct OleSession {
 // message loop runs until the last window has gone.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   OleSession ole;
+  tk::initApplication();
   tk::dispatch([] { frmStartup.Load(); });
   return tk::RunMessageLoop();
 }

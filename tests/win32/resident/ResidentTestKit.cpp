@@ -102,6 +102,12 @@ void pressOk(const WindowInfo& box) {
   else PostMessageW(box.hwnd, WM_COMMAND, IDOK, 0);
 }
 
+void dropQuitRequests() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
 bool waitFor(const std::function<bool()>& pred, DWORD timeoutMs) {
   const DWORD start = GetTickCount();
   for (;;) {

@@ -44,6 +44,10 @@ bool findMessageBox(DWORD pid, WindowInfo* box);
 // Presses the box's OK button the way a click does.
 void pressOk(const WindowInfo& box);
 
+// The toolkit asks the thread's loop to end when the last form unloads; between tests nothing
+// should end the next test's loops.
+void dropQuitRequests();
+
 // Waits (pumping this thread's messages) until pred holds or timeoutMs passes.
 bool waitFor(const std::function<bool()>& pred, DWORD timeoutMs);
 

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,8 +35,14 @@ TEST(ProgramFolder, HoldsExactlyTheProgramsFiles) {
 
 // The DLLs a PE file imports, read from its import directory.
 std::vector<std::string> importsOf(const std::wstring& path, WORD* machine, WORD* subsystem) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<char> b;
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    b.resize(GetFileSize(f, nullptr));
+    DWORD n = 0;
+    if (!ReadFile(f, b.data(), static_cast<DWORD>(b.size()), &n, nullptr)) b.clear();
+    CloseHandle(f);
+  }
   std::vector<std::string> dlls;
   if (b.size() < sizeof(IMAGE_DOS_HEADER)) return dlls;
   auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(b.data());
@@ -75,7 +79,9 @@ TEST(ProgramFolder, DeliverablesNeedNoRuntimeDll) {
       EXPECT_EQ(d.find("libstdc++"), std::string::npos) << d;
       EXPECT_EQ(d.find("libwinpthread"), std::string::npos) << d;
     }
-    if (std::wstring(file) == L"Nudgewell.exe") EXPECT_EQ(subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    if (std::wstring(file) == L"Nudgewell.exe") {
+      EXPECT_EQ(subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    }
   }
 }
 

@@ -61,6 +61,7 @@ class Tick : public ::testing::Test {
   UINT_PTR watchdogTimer = 0;
 
   void SetUp() override {
+    restest::dropQuitRequests();
     store::createDatabase(mdb);
     sConnString = makeConnString(folder.path());
     setTestClock([this] { return now; });

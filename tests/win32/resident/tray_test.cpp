@@ -96,6 +96,7 @@ class DoubleClick : public ::testing::Test {
   restest::ScratchFolder folder;
 
   void SetUp() override {
+    restest::dropQuitRequests();
     store::createDatabase(folder / L"Nudgewell.mdb");
     sConnString = makeConnString(folder.path());
     addReminder(L"first");
@@ -168,13 +169,20 @@ BOOL CALLBACK findBox(HWND w, LPARAM p) {
 TEST_F(DoubleClick, WhileAMessageBoxWaitsNothingElseOpens) {
   bool managerLoaded = true, boxStillUp = false;
   HWND box = nullptr;
-  later([&] {
+  int tries = 0;
+  // A dialog shows itself once its queue is idle, so look again until it is up.
+  std::function<void()> whileTheBoxIsUp = [&] {
     EnumThreadWindows(GetCurrentThreadId(), findBox, reinterpret_cast<LPARAM>(&box));
+    if (!box && ++tries < 100) {
+      later(whileTheBoxIsUp);
+      return;
+    }
     frmStartup.trayIcon_leftBtnDblClick();
     managerLoaded = frmReminders.isLoaded();
     boxStillUp = box && IsWindowVisible(box);
     if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
-  });
+  };
+  later(whileTheBoxIsUp);
   tk::MsgBox(L"waiting", 0, L"Nudgewell");  // a real box: no handler is set
   ASSERT_NE(box, nullptr) << "no real box was up";
   EXPECT_FALSE(managerLoaded);

@@ -139,8 +139,10 @@ TEST_P(RegistrationCases, ResultMessageAndCleanUp) {
   bool result = frmStartup.VBRegSvr32(path, flag);
   expectOutcome(result, c.expected, path);
   EXPECT_EQ(env(L"NW_REGTEST_CALLED"), c.entryCalled);
-  if (*c.entryCalled) EXPECT_NE(env(L"NW_REGTEST_THREAD"), std::to_wstring(GetCurrentThreadId()))
-      << "the entry point ran on the caller's thread";
+  if (*c.entryCalled) {
+    EXPECT_NE(env(L"NW_REGTEST_THREAD"), std::to_wstring(GetCurrentThreadId()))
+        << "the entry point ran on the caller's thread";
+  }
 }
 
 const RegCase kCases[] = {
