@@ -104,7 +104,10 @@ void Connection::Open(const std::wstring& connectionString, const std::wstring&,
 
   sqlite3* raw = nullptr;
   // Read-write without CREATE: the program never makes its database, a missing file is an error.
-  const int rc = sqlite3_open_v2(pathUtf8.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  // A connection belongs to the one procedure that opened it, so sqlite's own locking of the
+  // handle is not needed.
+  const int rc = sqlite3_open_v2(pathUtf8.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
   std::unique_ptr<sqlite3, Closer> db(raw);
   if (rc != SQLITE_OK) {
     if ((rc & 0xFF) == SQLITE_CANTOPEN) {

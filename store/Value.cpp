@@ -20,6 +20,11 @@ Value Value::fromUtf8(std::string utf8) {
   return v;
 }
 
+void Value::assignUtf8(std::string_view utf8) {
+  if (auto* s = std::get_if<3>(&v_)) s->assign(utf8.data(), utf8.size());
+  else v_.emplace<3>(utf8);
+}
+
 std::wstring Value::asText() const {
   switch (v_.index()) {
     case 1:

@@ -21,6 +21,8 @@ class Value {
   Value(const wchar_t* text);
   Value(std::wstring_view text);
   static Value fromUtf8(std::string utf8);
+  // Makes this a text value with these bytes, reusing the storage it has.
+  void assignUtf8(std::string_view utf8);
 
   bool isNull() const { return v_.index() == 0; }
   bool isInteger() const { return v_.index() == 1; }

@@ -13,6 +13,15 @@ ReminderRowView ReminderRowView::of(const store::Recordset& rs) {
   return v;
 }
 
+ReminderColumns ReminderColumns::of(const store::Recordset& rs) {
+  return {rs.fieldIndex(L"rm_date"), rs.fieldIndex(L"rm_time"), rs.fieldIndex(L"rm_daily"),
+          rs.fieldIndex(L"rm_status")};
+}
+
+ReminderRowView ReminderColumns::row(const store::Recordset& rs) const {
+  return {&rs.Fields(rm_date), &rs.Fields(rm_time), &rs.Fields(rm_daily), &rs.Fields(rm_status)};
+}
+
 bool isDaily(const store::Value& rm_daily) {
   return rm_daily.textEquals("1") || (rm_daily.isInteger() && rm_daily.asInteger() == 1);
 }
@@ -33,11 +42,14 @@ bool storedTime(const store::Value* v, int& hour, int& minute) {
 
 }  // namespace
 
+bool timeMatches(const store::Value& rm_time, const LocalDateTime& minute) {
+  int hour, min;
+  return storedTime(&rm_time, hour, min) && hour == minute.hour && min == minute.minute;
+}
+
 bool isDue(const ReminderRowView& row, const LocalDateTime& minute) {
   if (!row.rm_status || !row.rm_status->textEquals("A")) return false;
-  int hour, min;
-  if (!storedTime(row.rm_time, hour, min)) return false;
-  if (hour != minute.hour || min != minute.minute) return false;
+  if (!row.rm_time || !timeMatches(*row.rm_time, minute)) return false;
   if (row.rm_daily && isDaily(*row.rm_daily)) return true;
   if (!row.rm_date) return false;
   const auto date = row.rm_date->asDate();

@@ -2,6 +2,8 @@
 // When a reminder row is due: it is active ("A"), daily ("1") or dated on the minute's own day,
 // and its four-digit rm_time names the minute's hour and minute. Never throws: a row that
 // cannot be read that way (NULLs, a damaged date or time) is simply not due.
+#include <cstddef>
+
 #include "store/Dates.h"
 #include "store/Value.h"
 
@@ -22,7 +24,17 @@ struct ReminderRowView {
   static ReminderRowView of(const store::Recordset& rs);
 };
 
+// Where the rule's columns are in a recordset, looked up once for a walk over many rows.
+struct ReminderColumns {
+  std::size_t rm_date, rm_time, rm_daily, rm_status;
+  static ReminderColumns of(const store::Recordset& rs);  // RunError 3265 if one is missing
+  ReminderRowView row(const store::Recordset& rs) const;
+};
+
 bool isDaily(const store::Value& rm_daily);
+// The time part of the rule alone: rm_time is four digits naming the minute's hour and minute.
+// A row failing it cannot be due, whatever its other fields say.
+bool timeMatches(const store::Value& rm_time, const LocalDateTime& minute);
 bool isDue(const ReminderRowView& row, const LocalDateTime& minute);
 
 }  // namespace nw::resident

@@ -16,19 +16,23 @@ MinuteCheckResult checkMinutes(const std::wstring& connString,
   // connection rolls back when it goes out of scope unclosed).
   rs.Open(L"Select * from reminder_master where rm_status ='A'", cn, store::adOpenDynamic,
           store::adLockOptimistic, store::adCmdUnspecified);
+  const ReminderColumns columns = ReminderColumns::of(rs);
+  const std::size_t textColumn = rs.fieldIndex(L"rm_text");
   while (!rs.eof()) {
-    const ReminderRowView row = ReminderRowView::of(rs);
+    // Most rows are for another time of day: the time alone rules them out, without reading
+    // the rest of the row.
+    const store::Value& time = rs.Fields(columns.rm_time);
     bool due = false;
     for (const LocalDateTime& m : minutes) {
-      if (isDue(row, m)) {
+      if (timeMatches(time, m) && isDue(columns.row(rs), m)) {
         due = true;
         break;
       }
     }
     if (due) {
       if (!result.text.empty()) result.text += kMessageSeparator;
-      result.text += rs.Fields(L"rm_text").asText();
-      if (!isDaily(*row.rm_daily)) {
+      result.text += rs.Fields(textColumn).asText();
+      if (!isDaily(rs.Fields(columns.rm_daily))) {
         if (!cn.inTransaction()) cn.BeginTrans();
         rs.setField(L"rm_status", store::Value(L"D"));
         rs.Update();

@@ -282,3 +282,54 @@ TEST(StoreValue, TextAndIntegerReadings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoreRecordset, RecordsetsOpenAtOnceKeepTheirOwnRows) {
+  TempDatabase db;
+  for (int i = 0; i < 300; ++i)
+    db.insert({Value(L"2024-05-01"), Value(L"0905"), Value(L"row " + std::to_wstring(i)), Value(L"0"), Value(L"A")});
+  store::Connection cn;
+  cn.Open(db.connString());
+  auto outer = std::make_unique<store::Recordset>();
+  outer->Open(L"Select * from reminder_master order by rm_pk", cn, store::adOpenStatic, store::adLockReadOnly);
+  for (int round = 0; round < 3; ++round) {
+    store::Recordset inner;
+    inner.Open(L"Select rm_text from reminder_master where rm_pk > ? order by rm_pk desc", cn,
+               store::adOpenStatic, store::adLockReadOnly, store::adCmdUnspecified,
+               {Value(290 - round * 100)});
+    EXPECT_EQ(inner.RecordCount(), 10 + round * 100);
+    EXPECT_EQ(inner.Fields(L"rm_text").asText(), L"row 299");
+  }
+  for (int i = 0; i < 300; ++i, outer->MoveNext())
+    ASSERT_EQ(outer->Fields(L"rm_text").asText(), L"row " + std::to_wstring(i));
+  outer.reset();
+  store::Recordset after;
+  after.Open(L"Select rm_text from reminder_master where rm_pk = 1", cn, store::adOpenStatic, store::adLockReadOnly);
+  EXPECT_EQ(after.RecordCount(), 1);
+  EXPECT_EQ(after.Fields(L"rm_text").asText(), L"row 0");
+}
+
+TEST(StoreRecordset, FieldsByPositionMatchFieldsByName) {
+  TempDatabase db;
+  db.insert({Value(L"2024-05-01"), Value(L"0905"), Value(L"text"), Value(L"1"), Value(L"A")});
+  store::Connection cn;
+  cn.Open(db.connString());
+  store::Recordset rs;
+  rs.Open(L"Select rm_text, rm_pk, rm_status from reminder_master", cn, store::adOpenDynamic,
+          store::adLockOptimistic);
+  EXPECT_EQ(rs.fieldIndex(L"rm_text"), 0u);
+  EXPECT_EQ(rs.fieldIndex(L"RM_STATUS"), 2u);
+  EXPECT_EQ(&rs.Fields(std::size_t{1}), &rs.Fields(L"rm_pk"));
+  EXPECT_EQ(errorOf([&] { rs.fieldIndex(L"rm_date"); }).number, 3265);
+  EXPECT_EQ(errorOf([&] { rs.Fields(std::size_t{3}); }).number, 3265);
+  rs.setField(L"rm_text", Value(L"changed \u00e9"));
+  EXPECT_EQ(rs.Fields(std::size_t{0}).asText(), L"changed \u00e9");
+  rs.Update();
+  rs.Close();
+  store::Recordset check;
+  check.Open(L"Select rm_text from reminder_master", cn, store::adOpenStatic, store::adLockReadOnly);
+  EXPECT_EQ(check.Fields(L"rm_text").asText(), L"changed \u00e9");
+}
+
+}  // namespace

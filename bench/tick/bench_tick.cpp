@@ -1,0 +1,149 @@
+// What one minute tick costs: opening the database, reading every active row, closing, beside
+// the floor of the same query stepped on a connection that is already open.
+//
+// Tick and floor runs alternate, so a machine that is busy with something else slows both
+// alike; each figure is the median of its runs.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "resident/core/MinuteCheck.h"
+#include "store/Connection.h"
+#include "store/RunError.h"
+#include "store/Schema.h"
+#include "store/Text.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* kActiveSql = "Select * from reminder_master where rm_status ='A'";
+
+std::wstring connStringFor(const std::wstring& file) {
+  return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file + L";Persist Security Info=False";
+}
+
+// Active rows spread over the day, none stored for 23:59 so the measured tick retires nothing
+// and every run reads the same table.
+void fill(const std::wstring& connString, int rows) {
+  std::mt19937 rng(static_cast<unsigned>(rows));
+  std::uniform_int_distribution<int> minute(0, 1438), day(1, 28), len(10, 250);
+  store::Connection cn;
+  cn.Open(connString);
+  cn.BeginTrans();
+  for (int i = 0; i < rows; ++i) {
+    const int m = minute(rng);
+    wchar_t time[8], date[16];
+    swprintf(time, 8, L"%02d%02d", m / 60, m % 60);
+    swprintf(date, 16, L"2025-%02d-%02d", 1 + i % 12, day(rng));
+    std::wstring text(static_cast<std::size_t>(len(rng)), L'x');
+    text.replace(0, 8, L"Reminder");
+    cn.Execute(L"Insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
+               L"values (?, ?, ?, ?, 'A')",
+               {store::Value(date), store::Value(time), store::Value(text),
+                store::Value(i % 3 ? L"0" : L"1")});
+  }
+  cn.CommitTrans();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <class F>
+double timeMs(F&& f) {
+  const auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The query stepped and every column read, the plain way.
+long long floorQuery(sqlite3* db) {
+  long long sink = 0;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, kActiveSql, -1, &stmt, nullptr);
+  const int cols = sqlite3_column_count(stmt);
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    for (int c = 0; c < cols; ++c) {
+      if (sqlite3_column_type(stmt, c) == SQLITE_INTEGER) {
+        sink += sqlite3_column_int64(stmt, c);
+      } else {
+        const unsigned char* p = sqlite3_column_text(stmt, c);
+        sink += sqlite3_column_bytes(stmt, c) + (p ? p[0] : 0);
+      }
+    }
+  }
+  sqlite3_finalize(stmt);
+  return sink;
+}
+
+sqlite3* openRaw(const std::wstring& file) {
+  sqlite3* db = nullptr;
+  // Opened as the store opens its connections, so the difference is the layer alone.
+  sqlite3_open_v2(toUtf8(file).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  return db;
+}
+
+int run() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "nudgewell-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path dir = pattern;
+  int status = 0;
+  std::printf("one tick (checkMinutes over one minute) against the floor (the same query on an open connection)\n");
+  std::printf("%-18s %10s %10s %8s %14s\n", "", "tick ms", "floor ms", "ratio", "cold floor ms");
+  for (const int rows : {100, 10000}) {
+    const std::wstring file = fromUtf8((dir / ("ticks" + std::to_string(rows) + ".mdb")).string());
+    store::createDatabase(file);
+    const std::wstring cs = connStringFor(file);
+    fill(cs, rows);
+    const int runs = rows <= 100 ? 301 : 41;
+    const LocalDateTime minute{{2025, 6, 1}, 23, 59, 0};
+
+    sqlite3* warm = openRaw(file);
+    long long sink = floorQuery(warm);
+    bool found = nw::resident::checkMinutes(cs, {minute}).found;  // warm-up
+    std::vector<double> ticks, floors, colds;
+    for (int i = 0; i < runs; ++i) {
+      ticks.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, {minute}).found || found; }));
+      floors.push_back(timeMs([&] { sink += floorQuery(warm); }));
+      // The floor again on a connection opened for it: what opening the file afresh adds.
+      colds.push_back(timeMs([&] {
+        sqlite3* fresh = openRaw(file);
+        sink += floorQuery(fresh);
+        sqlite3_close(fresh);
+      }));
+    }
+    sqlite3_close(warm);
+
+    const double tick = median(ticks), floor = median(floors), ratio = tick / floor;
+    std::printf("%6d active rows %10.3f %10.3f %8.2f %14.3f%s\n", rows, tick, floor, ratio,
+                median(colds),
+                rows >= 10000 ? (ratio <= 1.5 ? "   goal <= 1.5: met" : "   goal <= 1.5: NOT met") : "");
+    if (found || sink == 0) status = 1;  // nothing may fire, and the floor must have read rows
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return status;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return run();
+  } catch (const RunError& e) {
+    std::fprintf(stderr, "bench_tick: %s\n", e.what());
+    return 1;
+  }
+}
