@@ -1,10 +1,13 @@
 #include "windows/notify/frmDaywiesReminder.h"
 
+#include <algorithm>
+
 #include "store/Clock.h"
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
-#include "windows/notify/ManagerLink.h"
+#include "toolkit/Twips.h"
+#include "windows/manager/frmReminders.h"
 #include "windows/notify/OwnedIcon.h"
 #include "windows/notify/TodayReminders.h"
 
@@ -15,6 +18,24 @@ constexpr COLORREF kGrey = 0x00E0E0E0;
 constexpr COLORREF kListRed = 0x000000C0;
 constexpr COLORREF kHintColor = 0x00404080;
 const tk::Font kArialBold{L"Arial", 9.75, true};
+
+// The designed outer size, and the right and bottom edges of what the window shows (the list
+// and the rings, in twips from the client area's corner) plus the 30-twip margin the controls
+// keep on the left and at the top.
+constexpr int kDesignWidth = 10095, kDesignHeight = 5145;
+constexpr int kContentWidth = 30 + 10035 + 30, kContentHeight = 4560 + 480 + 30;
+
+// Once a title bar and a frame are taken off the designed outer size, the hint line and the
+// rings beside it would lie below the bottom edge and the list's right border beyond the right
+// one. The window grows just enough for its client area to hold them; it never shrinks.
+void fitOuterSize(int& width, int& height) {
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, 0);
+  const int frameWidth = (frame.right - frame.left) * tk::twipsPerPixelX();
+  const int frameHeight = (frame.bottom - frame.top) * tk::twipsPerPixelY();
+  width = std::max(kDesignWidth, kContentWidth + frameWidth);
+  height = std::max(kDesignHeight, kContentHeight + frameHeight);
+}
 }  // namespace
 
 // The window's own notepad icon and the rings of Image1. They are loaded once and kept for the
@@ -38,8 +59,7 @@ tk::FormDesign FrmDaywiesReminder::design() {
   }
   tk::FormDesign d;
   d.caption = L"Today's Reminders";
-  d.width = 10095;
-  d.height = 5145;
+  fitOuterSize(d.width, d.height);
   d.border = tk::FormDesign::Border::FixedSingle;
   d.controlBox = true;
   d.minButton = false;
@@ -109,4 +129,4 @@ void FrmDaywiesReminder::getReminders() {
   });
 }
 
-void FrmDaywiesReminder::Command1_Click() { nw::notify::showManagerModally(); }
+void FrmDaywiesReminder::Command1_Click() { frmReminders.Show(1); }

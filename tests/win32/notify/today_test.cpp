@@ -13,6 +13,8 @@
 #include "store/Text.h"
 #include "tests/win32/notify/NotifyTestSupport.h"
 #include "toolkit/App.h"
+#include "toolkit/Twips.h"
+#include "windows/manager/frmReminders.h"
 #include "windows/notify/frmDaywiesReminder.h"
 
 namespace {
@@ -106,7 +108,7 @@ TEST_F(TodayWindow, ListsTodaysRemindersInTimeOrder) {
       cn.Close();
     }
     insert(c.rows);
-    frmDaywiesReminder.Show(0);
+    frmDaywiesReminder.Load();  // the list is filled by the load, before any showing
     EXPECT_EQ(listed(), c.expected);
     EXPECT_EQ(frmDaywiesReminder.Label2.caption(), tk::formatLongDate(kToday));
     EXPECT_FALSE(frmDaywiesReminder.Label2.caption().empty());
@@ -130,6 +132,22 @@ TEST_F(TodayWindow, LooksAsDesigned) {
   EXPECT_NE(reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, ICON_BIG, 0)), nullptr) << "notepad icon";
   EXPECT_NE(SendMessageW(frmDaywiesReminder.Image1.hwnd(), STM_GETICON, 0, 0), 0) << "rings";
   EXPECT_FALSE(IsWindowVisible(frmDaywiesReminder.Command1.hwnd()));
+  // The hint, the rings and the whole list lie inside the client area, whatever the height of
+  // the title bar.
+  RECT client{};
+  GetClientRect(w, &client);
+  for (HWND part : {frmDaywiesReminder.Label3.hwnd(), frmDaywiesReminder.Image1.hwnd(),
+                    frmDaywiesReminder.lstReminders.hwnd()}) {
+    RECT r{};
+    GetWindowRect(part, &r);
+    MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_LE(r.right, client.right);
+    EXPECT_LE(r.bottom, client.bottom);
+  }
+  RECT outer{};
+  GetWindowRect(w, &outer);
+  EXPECT_GE(outer.right - outer.left, tk::twipsToPixelsX(10095) - 1) << "never smaller than designed";
+  EXPECT_GE(outer.bottom - outer.top, tk::twipsToPixelsY(5145) - 1);
   EXPECT_EQ(frmDaywiesReminder.Command1.caption(), L"View All / Add / Edit");
 }
 
@@ -157,10 +175,28 @@ TEST_F(TodayWindow, DatabaseFailureShowsOneBoxAndTheWindowStillOpens) {
 
 TEST_F(TodayWindow, AnUnreadableTimeEmptiesOnlyItsOwnCell) {
   insert({{L"2024-03-15", L"xx", L"Damaged", L"0", L"A"}, {L"2024-03-15", L"0930", L"Standup", L"0", L"A"}});
-  frmDaywiesReminder.Show(0);
+  frmDaywiesReminder.Load();
   const std::vector<Listed> expected = {{L"Standup...", L"09:30 AM", true}, {L"Damaged...", L"", true}};
   EXPECT_EQ(listed(), expected);
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(TodayWindow, HiddenButtonShowsTheManagerModally) {
+  frmDaywiesReminder.Show(0);
+  bool managerModal = false, todayDisabled = false;
+  // Looks from inside the modal show, then closes the manager as its Hide button would.
+  nw::test::Watchdog look(300, [&] {
+    managerModal = frmReminders.isShownModal() && frmReminders.isVisible();
+    todayDisabled = !IsWindowEnabled(frmDaywiesReminder.hwnd());
+    frmReminders.Unload();
+  });
+  frmDaywiesReminder.Command1.click();
+  EXPECT_TRUE(look.fired());
+  EXPECT_TRUE(managerModal);
+  EXPECT_TRUE(todayDisabled) << "the today's window waits under the modal manager";
+  EXPECT_FALSE(frmReminders.isLoaded());
+  EXPECT_TRUE(frmDaywiesReminder.isLoaded());
+  EXPECT_TRUE(IsWindowEnabled(frmDaywiesReminder.hwnd()));
 }
 
 }  // namespace
