@@ -132,6 +132,10 @@ int run() {
                 rows >= 10000 ? (ratio <= 1.5 ? "   goal <= 1.5: met" : "   goal <= 1.5: NOT met") : "");
     if (found || sink == 0) status = 1;  // nothing may fire, and the floor must have read rows
   }
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+  std::printf("note: an unoptimised or sanitized build; the goal is for a Release build "
+              "(-DCMAKE_BUILD_TYPE=Release -DNUDGEWELL_SANITIZE=OFF)\n");
+#endif
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return status;
