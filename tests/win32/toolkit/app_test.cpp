@@ -1,0 +1,365 @@
+// Application services and the simple controls: twips and points, where controls land, their
+// colours on the screen, their window styles, the pickers and tabs, error trapping and the
+// standard error report, and the application object.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "store/RunError.h"
+#include "tests/win32/support/Win32Test.h"
+#include "tests/win32/toolkit/TestForm.h"
+#include "toolkit/App.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Errors.h"
+#include "toolkit/Twips.h"
+
+using nw::test::MsgBoxRecorder;
+using nw::test::pumpPending;
+using nw::test::TestForm;
+
+namespace {
+
+RECT childRect(HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST(Twips, FifteenToThePixelAtNinetySixDpi) {
+  if (tk::systemDpi() != 96) GTEST_SKIP() << "the display is not at 96 DPI";
+  EXPECT_EQ(tk::twipsPerPixelX(), 15);
+  EXPECT_EQ(tk::twipsPerPixelY(), 15);
+  struct {
+    int twips, pixels;
+  } lengths[] = {{0, 0}, {7, 0}, {8, 1}, {15, 1}, {1440, 96}, {8445, 563}, {10005, 667}, {-15, -1}};
+  for (const auto& c : lengths) {
+    EXPECT_EQ(tk::twipsToPixelsX(c.twips), c.pixels) << c.twips;
+    EXPECT_EQ(tk::twipsToPixelsY(c.twips), c.pixels) << c.twips;
+  }
+  struct {
+    double points;
+    int pixels;
+  } fonts[] = {{8.25, 11}, {9, 12}, {9.75, 13}, {13.5, 18}, {20.25, 27}};
+  for (const auto& c : fonts) EXPECT_EQ(tk::pointsToPixels(c.points), c.pixels) << c.points;
+}
+
+TEST(Placement, ControlsLandWhereTheirDesignSaysRelativeToWhatTheyStandOn) {
+  if (tk::systemDpi() != 96) GTEST_SKIP() << "the display is not at 96 DPI";
+  struct Placed : TestForm {
+    tk::Label lblOnForm, lblInFrame, lblOnPage;
+    tk::Frame Frame1;
+    tk::TabControl tbPages;
+    Placed() {
+      d.width = 9000;
+      d.height = 7000;
+      build = [this] {
+        lblOnForm.create(*this, {120, 240, 1500, 375}, L"form");
+        Frame1.create(*this, {1500, 1500, 3000, 1500}, L"frame");
+        lblInFrame.create(Frame1, {150, 300, 1200, 300}, L"frame");
+        tbPages.create(*this, {4800, 120, 3600, 3000}, {L"A", L"B"});
+        lblOnPage.create(tbPages.page(0), {120, 480, 1200, 300}, L"page");
+      };
+    }
+  } f;
+  f.Load();
+  const RECT onForm = childRect(f.lblOnForm.hwnd());
+  EXPECT_EQ(onForm.left, 8);
+  EXPECT_EQ(onForm.top, 16);
+  EXPECT_EQ(onForm.right - onForm.left, 100);
+  EXPECT_EQ(onForm.bottom - onForm.top, 25);
+  // Inside the frame: the frame's corner plus the control's own position.
+  const RECT inFrame = childRect(f.lblInFrame.hwnd());
+  EXPECT_EQ(GetParent(f.lblInFrame.hwnd()), f.hwnd());
+  EXPECT_EQ(inFrame.left, 100 + 10);
+  EXPECT_EQ(inFrame.top, 100 + 20);
+  // On a tab page: relative to the tab control's corner, wherever the page itself begins.
+  RECT onPage;
+  GetWindowRect(f.lblOnPage.hwnd(), &onPage);
+  RECT tab;
+  GetWindowRect(f.tbPages.hwnd(), &tab);
+  EXPECT_EQ(onPage.left - tab.left, 8);
+  EXPECT_EQ(onPage.top - tab.top, 32);
+  f.Unload();
+}
+
+TEST(Colours, LabelsShowTheirBackColourAsASwatchSystemColoursIncluded) {
+  struct Swatches : TestForm {
+    tk::Label swatch;
+  } f;
+  f.d.backColor = 0x00E0E0E0;
+  f.build = [&] { f.swatch.create(f, {360, 360, 600, 600}, L""); };
+  f.Show();
+  struct {
+    COLORREF design, shown;
+  } cases[] = {
+      {0x000000FF, RGB(255, 0, 0)},
+      {0x00C0E0FF, RGB(255, 224, 192)},
+      {0x80000008, GetSysColor(COLOR_WINDOWTEXT)},
+      {0x80000005, GetSysColor(COLOR_WINDOW)},
+      {CLR_INVALID, RGB(0xE0, 0xE0, 0xE0)},  // none of its own: the form's colour
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.design);
+    f.swatch.setBackColor(c.design);
+    const nw::test::ClientPixels px = nw::test::captureClient(f.swatch.hwnd());
+    ASSERT_GT(px.width, 0);
+    EXPECT_EQ(px.at(px.width / 2, px.height / 2), c.shown);
+  }
+  f.Unload();
+}
+
+TEST(Styles, TextBoxAndCheckBoxOptionsReachTheirWindows) {
+  struct Case {
+    const char* name;
+    tk::TextBox::Options options;
+    LONG style, noStyle;
+    bool clientEdge;
+    UINT limit;
+  } cases[] = {
+      {"message box", {true, true, false, true, 250}, ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL, ES_READONLY, true, 250},
+      {"alert text", {true, true, true, false, 0}, ES_MULTILINE | WS_VSCROLL | ES_READONLY, 0, false, 0x7FFFFFFE},
+      {"single line", {false, false, false, true, 20}, ES_AUTOHSCROLL, ES_MULTILINE | WS_VSCROLL, true, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Boxed : TestForm {
+      tk::TextBox txt;
+    } f;
+    f.build = [&] { f.txt.create(f, {120, 120, 3000, 900}, c.options); };
+    f.Load();
+    const LONG style = GetWindowLongW(f.txt.hwnd(), GWL_STYLE);
+    EXPECT_EQ(style & c.style, c.style);
+    EXPECT_EQ(style & c.noStyle, 0);
+    EXPECT_EQ((GetWindowLongW(f.txt.hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0, c.clientEdge);
+    const UINT limit = static_cast<UINT>(SendMessageW(f.txt.hwnd(), EM_GETLIMITTEXT, 0, 0));
+    if (c.limit == 0x7FFFFFFE) EXPECT_GE(limit, 0x7FFFFFFEu);
+    else EXPECT_EQ(limit, c.limit);
+    f.Unload();
+  }
+  struct Checked : TestForm {
+    tk::CheckBox chk;
+  } f;
+  f.build = [&] { f.chk.create(f, {120, 120, 2000, 300}, L"Remind Me Daily", true); };
+  f.Load();
+  EXPECT_EQ(GetWindowLongW(f.chk.hwnd(), GWL_STYLE) & BS_RIGHTBUTTON, BS_RIGHTBUTTON);
+  int clicks = 0;
+  f.chk.onClick = [&] { ++clicks; };
+  f.chk.setValue(1);
+  EXPECT_EQ(f.chk.value(), 1);
+  EXPECT_EQ(clicks, 0) << "setting the value is not a click";
+  SendMessageW(f.chk.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_EQ(f.chk.value(), 0);
+  EXPECT_EQ(clicks, 1);
+  f.Unload();
+}
+
+TEST(Pickers, DateAndTimeRoundTripAndBadValuesAreErrors) {
+  struct Picked : TestForm {
+    tk::DTPicker dtpDate, dtpTime;
+  } f;
+  f.build = [&] {
+    f.dtpDate.create(f, {120, 120, 1755, 375}, L"dd-MMM-yyyy");
+    f.dtpTime.create(f, {120, 600, 1755, 375}, L"hh:mm tt", true);
+  };
+  f.Show();
+  EXPECT_TRUE(GetWindowLongW(f.dtpTime.hwnd(), GWL_STYLE) & DTS_UPDOWN);
+  const LocalDateTime when{{2024, 2, 29}, 17, 30, 0};
+  f.dtpDate.setValue(when);
+  f.dtpTime.setValue(LocalDateTime{{2000, 1, 1}, 0, 5, 0});
+  EXPECT_EQ(f.dtpDate.value().date, when.date);
+  EXPECT_EQ(f.dtpDate.hour(), 17);
+  EXPECT_EQ(f.dtpDate.minute(), 30);
+  EXPECT_EQ(f.dtpTime.hour(), 0);
+  EXPECT_EQ(f.dtpTime.minute(), 5);
+  for (const LocalDateTime& bad : {LocalDateTime{{2023, 2, 29}, 0, 0, 0}, LocalDateTime{{2024, 1, 1}, 24, 0, 0}}) {
+    try {
+      f.dtpDate.setValue(bad);
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number, 380);
+    }
+  }
+  f.Unload();
+}
+
+TEST(Tabs, OnlyTheFrontPageShowsAndAClickOnATabBringsItsPage) {
+  struct Tabbed : TestForm {
+    tk::TabControl tbPages;
+    tk::CommandButton cmdOne, cmdTwo;
+  } f;
+  f.d.width = 7000;
+  f.d.height = 5000;
+  f.build = [&] {
+    f.tbPages.create(f, {120, 120, 6000, 4000}, {L"Reminders", L"Add New"});
+    f.cmdOne.create(f.tbPages.page(0), {240, 600, 1500, 375}, L"One");
+    f.cmdTwo.create(f.tbPages.page(1), {240, 600, 1500, 375}, L"Two");
+  };
+  f.Show();
+  int changes = 0;
+  f.tbPages.onClick = [&] { ++changes; };
+  EXPECT_EQ(f.tbPages.tab(), 0);
+  EXPECT_TRUE(IsWindowVisible(f.cmdOne.hwnd()));
+  EXPECT_FALSE(IsWindowVisible(f.cmdTwo.hwnd()));
+
+  RECT r;
+  SendMessageW(f.tbPages.hwnd(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageW(f.tbPages.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(f.tbPages.hwnd(), WM_LBUTTONUP, 0, at);
+  pumpPending();
+  EXPECT_EQ(f.tbPages.tab(), 1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(IsWindowVisible(f.cmdOne.hwnd()));
+  EXPECT_TRUE(IsWindowVisible(f.cmdTwo.hwnd()));
+
+  f.tbPages.setTab(0);  // by the program: no click event
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(IsWindowVisible(f.cmdOne.hwnd()));
+  EXPECT_FALSE(IsWindowVisible(f.cmdTwo.hwnd()));
+  EXPECT_THROW(f.tbPages.setTab(2), RunError);
+  f.Unload();
+}
+
+// ---- errors -----------------------------------------------------------------------------------
+
+TEST(TrapAll, ShowsTheDescriptionOkOnlyTitledNudgewellAndAbandons) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    bool completes;
+    const wchar_t* text;
+  } cases[] = {
+      {"run-time error", [] { throw RunError(3704, L"Operation is not allowed when the object is closed."); }, false,
+       L"Operation is not allowed when the object is closed."},
+      {"other exception", [] { throw std::runtime_error("disk full"); }, false, L"disk full"},
+      {"no error", [] {}, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MsgBoxRecorder boxes;
+    bool after = false;
+    const bool completed = tk::trapAll([&] {
+      c.body();
+      after = true;
+    });
+    EXPECT_EQ(completed, c.completes);
+    EXPECT_EQ(after, c.completes);
+    if (c.text) {
+      ASSERT_EQ(boxes.calls().size(), 1u);
+      EXPECT_EQ(boxes.calls()[0].text, c.text);
+      EXPECT_EQ(boxes.calls()[0].flags, 0u);
+      EXPECT_EQ(boxes.calls()[0].title, L"Nudgewell");
+    } else {
+      EXPECT_TRUE(boxes.calls().empty());
+    }
+  }
+}
+
+// In a child process: the box is written to stderr, where the test reads it.
+void reportBoxesOnStderr() {
+  tk::setMsgBoxHandler([](const std::wstring& text, UINT flags, const std::wstring& title) {
+    std::fprintf(stderr, "box[%ls|%u|%ls]\n", text.c_str(), flags, title.c_str());
+    std::fflush(stderr);
+    return IDOK;
+  });
+}
+
+TEST(DispatchDeathTest, AnUntrappedErrorGetsTheStandardReportAndEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        reportBoxesOnStderr();
+        tk::dispatch([] { throw RunError(9, L"Subscript out of range"); });
+        std::fputs("went on\n", stderr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1),
+      testing::AllOf(testing::HasSubstr("box[Run-time error '9':\n\nSubscript out of range|"),
+                     testing::HasSubstr("|Nudgewell]"), testing::Not(testing::HasSubstr("went on"))));
+}
+
+TEST(DispatchDeathTest, AnErrorInAnEventHandlerNeverCrossesTheWindowProcedure) {
+  EXPECT_EXIT(
+      {
+        reportBoxesOnStderr();
+        struct Clicked : TestForm {
+          tk::CommandButton cmd;
+        } f;
+        f.build = [&] { f.cmd.create(f, {120, 120, 1500, 375}, L"Go"); };
+        f.Show();
+        f.cmd.onClick = [] { throw RunError(5, L"Invalid procedure call or argument"); };
+        SendMessageW(f.cmd.hwnd(), BM_CLICK, 0, 0);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), testing::HasSubstr("box[Run-time error '5':\n\nInvalid procedure call or argument|"));
+}
+
+// ---- the application object ----------------------------------------------------------------------
+
+TEST(App, PathIsTheProgramsFolderWithoutATrailingSeparator) {
+  const std::wstring path = tk::AppPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_NE(path.back(), L'\\');
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  const std::wstring full = exe;
+  EXPECT_EQ(full.substr(0, path.size() + 1), path + L"\\");
+  EXPECT_EQ(full.find(L'\\', path.size() + 1), std::wstring::npos);
+}
+
+TEST(App, LongDateNamesTheDayAndBadDatesAreErrors) {
+  const std::wstring friday = tk::formatLongDate({2024, 3, 15});
+  const std::wstring saturday = tk::formatLongDate({2024, 3, 16});
+  EXPECT_THAT(friday, testing::HasSubstr(L"2024"));
+  EXPECT_THAT(friday, testing::HasSubstr(L"15"));
+  EXPECT_NE(friday, saturday);
+  try {
+    tk::formatLongDate({2023, 2, 29});
+    ADD_FAILURE() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number, 13);
+  }
+}
+
+TEST(App, PrevInstanceSeesAnotherHolderOfTheInstanceMutex) {
+  // Another copy of the program holds the session's instance mutex.
+  HANDLE other = CreateMutexW(nullptr, FALSE, L"Local\\Nudgewell.Instance");
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(tk::PrevInstance());
+  EXPECT_TRUE(tk::PrevInstance()) << "asked again, the same answer";
+  CloseHandle(other);
+}
+
+TEST(App, HourglassHoldsWhileThePointerIs11) {
+  TestForm f;
+  f.Show();
+  const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+  tk::setMousePointer(11);
+  EXPECT_EQ(tk::mousePointer(), 11);
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  SendMessageW(f.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(f.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), wait);
+  tk::setMousePointer(0);
+  SendMessageW(f.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(f.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_NE(GetCursor(), wait);
+  f.Unload();
+}
+
+TEST(App, SeamsStandInForTheBeepAndTheChime) {
+  int beeps = 0;
+  std::wstring played;
+  tk::setBeepHandler([&] { ++beeps; });
+  tk::setChimeHandler([&](const std::wstring& path) { played = path; });
+  tk::Beep();
+  tk::PlayChime(L"C:\\x\\chimes.wav");
+  tk::setBeepHandler(nullptr);
+  tk::setChimeHandler(nullptr);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(played, L"C:\\x\\chimes.wav");
+}
+
+}  // namespace
