@@ -329,4 +329,26 @@ TEST_F(ClassTest, EventsGoToSubscribersInTurn) {
   for (auto& s : sinks) EXPECT_EQ(s->heard, std::vector<DISPID>{6});
 }
 
+TEST_F(ClassTest, ShowAndHideByNameThroughIDispatch) {
+  // The embedded type library routes each name to its vtable slot: the shell sees exactly the
+  // request of the method that was named.
+  struct Case { const wchar_t* name; DWORD request; BOOL answer; short result; };
+  const Case cases[] = {{L"Show", NIM_ADD, TRUE, 1}, {L"Show", NIM_MODIFY, FALSE, 0}, {L"Hide", NIM_DELETE, TRUE, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "request " << c.request);
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(c.name)};
+    ASSERT_EQ(tray->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+    shell->calls.clear();
+    shell->answers = {c.answer};
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    Variant result;
+    ASSERT_EQ(tray->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, result.get(), nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(messages(), std::vector<DWORD>{c.request});
+    ASSERT_EQ(V_VT(result.get()), VT_I2);
+    EXPECT_EQ(V_I2(result.get()), c.result);
+  }
+}
+
 }  // namespace

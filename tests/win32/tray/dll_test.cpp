@@ -467,13 +467,8 @@ TEST_F(DllTest, InvokeReachesEachMemberThroughItsSlot) {
   EXPECT_EQ(V_VT(iconGot.get()), VT_I4);
   EXPECT_EQ(V_I4(iconGot.get()), 321);
 
-  // Show and Hide answer a 16-bit integer.
-  for (const wchar_t* method : {L"Show", L"Hide"}) {
-    Variant result;
-    ASSERT_EQ(tray->Invoke(idOf(tray.get(), method), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none,
-                           result.get(), nullptr, nullptr), S_OK);
-    EXPECT_EQ(V_VT(result.get()), VT_I2);
-  }
+  // Show and Hide go through the same path; the class tests check them against a recording
+  // shell, so nothing here touches the real notification area.
 
   // setforegrnd takes its one argument.
   Variant hwn;
