@@ -17,6 +17,7 @@ namespace tk {
 namespace {
 
 bool g_fatal = false;
+bool g_ending = false;
 int g_pointer = 0;
 
 // Seams. Held on the heap and never freed: a form's unload at the very end of the program may
@@ -121,6 +122,7 @@ HWND hiddenOwner() {
 }
 
 bool fatalInProgress() { return g_fatal; }
+bool processEnding() { return g_fatal || g_ending; }
 
 void postKey(HWND target, UINT vk) {
   const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
@@ -264,6 +266,7 @@ std::wstring formatLongDate(const store::Date& date) {
 
 void End() {
   // At once: no form's unload runs, and nothing of the program is torn down by hand.
+  g_ending = true;
   ExitProcess(0);
 }
 

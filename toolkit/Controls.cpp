@@ -51,6 +51,7 @@ HBRUSH Control::Impl::backBrush() {
 Control::Control() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 
 Control::~Control() {
+  if (detail::processEnding()) return;
   destroyWindow();
   if (impl_->form) impl_->form->unregisterControl(this);
 }

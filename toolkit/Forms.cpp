@@ -233,6 +233,10 @@ Form::Form() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 Form::~Form() {
   Impl& m = *impl_;
   m.dying = true;
+  if (detail::processEnding()) {
+    m.window.release();
+    return;
+  }
   // Controls and timers that outlive their form (members of something else) let go of it.
   for (Control* c : m.controls) {
     c->destroyWindow();

@@ -85,6 +85,9 @@ void ensureInitialised();
 bool isFormWindow(HWND h);
 HWND hiddenOwner();                    // keeps forms that stay out of the taskbar out of it
 bool fatalInProgress();
+// True once End or the error report has begun to end the process: destructors that run after
+// that leave the windows to the system.
+bool processEnding();
 
 // The standard report for the exception being handled, then the end; call in a catch block.
 [[noreturn]] void reportUntrapped() noexcept;

@@ -26,6 +26,7 @@ void Timer::Impl::stop() {
 Timer::Timer() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 
 Timer::~Timer() {
+  if (detail::processEnding()) return;
   impl_->stop();
   if (impl_->form) {
     auto& timers = impl_->form->impl()->timers;

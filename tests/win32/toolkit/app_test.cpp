@@ -113,6 +113,48 @@ TEST(Colours, LabelsShowTheirBackColourAsASwatchSystemColoursIncluded) {
   f.Unload();
 }
 
+TEST(Colours, TextAndBackColoursReachLockedBoxesCheckBoxesAndLabels) {
+  struct Coloured : TestForm {
+    tk::TextBox txtLocked;
+    tk::CheckBox chkRed;
+    tk::Label lblTop;
+  } f;
+  f.build = [&] {
+    tk::TextBox::Options o;
+    o.multiLine = true;
+    o.locked = true;
+    o.border = false;
+    f.txtLocked.create(f, {120, 120, 3000, 900}, o);
+    f.txtLocked.setFont({L"Verdana", 14, true});
+    f.txtLocked.setForeColor(0x000000C0);
+    f.txtLocked.setBackColor(0x00C0E0FF);
+    f.txtLocked.setText(L"WWWW");
+    f.chkRed.create(f, {120, 1200, 3000, 400}, L"Disable this Reminder", true);
+    f.chkRed.setFont({L"Verdana", 12, true});
+    f.chkRed.setForeColor(0x000000FF);
+    f.lblTop.create(f, {120, 1800, 3000, 600}, L"Your Reminder !");
+    f.lblTop.setFont({L"Times New Roman", 20.25, true});
+    f.lblTop.setForeColor(0x00FFFFFF);
+    f.lblTop.setBackColor(0x00000000);
+  };
+  f.Show();
+  auto countOf = [](HWND h, COLORREF want) {
+    const nw::test::ClientPixels px = nw::test::captureClient(h);
+    return px.count(RECT{0, 0, px.width, px.height}, [want](COLORREF c) {
+      return std::abs(GetRValue(c) - GetRValue(want)) < 40 && std::abs(GetGValue(c) - GetGValue(want)) < 40 &&
+             std::abs(GetBValue(c) - GetBValue(want)) < 40;
+    });
+  };
+  EXPECT_GT(countOf(f.txtLocked.hwnd(), RGB(0xFF, 0xE0, 0xC0)), 100) << "locked, the box keeps its back colour";
+  EXPECT_GT(countOf(f.txtLocked.hwnd(), RGB(0xC0, 0, 0)), 10) << "and its text colour";
+  EXPECT_GT(countOf(f.chkRed.hwnd(), RGB(0xFF, 0, 0)), 10) << "the check box caption is red";
+  EXPECT_GT(countOf(f.lblTop.hwnd(), RGB(0xFF, 0xFF, 0xFF)), 10);
+  f.lblTop.setForeColor(0x000000C0);  // the flash back
+  EXPECT_EQ(countOf(f.lblTop.hwnd(), RGB(0xFF, 0xFF, 0xFF)), 0);
+  EXPECT_GT(countOf(f.lblTop.hwnd(), RGB(0xC0, 0, 0)), 10);
+  f.Unload();
+}
+
 TEST(Styles, TextBoxAndCheckBoxOptionsReachTheirWindows) {
   struct Case {
     const char* name;

@@ -90,7 +90,6 @@ TEST(Resources, LoadAndUnloadAHundredTimesLeavesTheCountsWhereTheyWere) {
   EXPECT_EQ(after.threadWindows, before.threadWindows);
   EXPECT_EQ(after.gdiObjects, before.gdiObjects);
   EXPECT_EQ(after.userObjects, before.userObjects);
-  RecordProperty("gdi_objects", static_cast<int>(after.gdiObjects));
 }
 
 }  // namespace
