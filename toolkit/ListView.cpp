@@ -27,6 +27,12 @@ namespace {
 
 [[noreturn]] void indexOutOfBounds() { throw RunError(35600, L"Index out of bounds"); }
 
+// The items this list holds, known without asking the window (a bulk fill asks thousands of
+// times).
+int itemsOf(const std::shared_ptr<ListView::ListImpl>& list, HWND h) {
+  return h && list ? static_cast<int>(list->styles.size()) : 0;
+}
+
 }  // namespace
 
 void ListView::create(Parent& parent, const TwipsRect& r, const Options& options) {
@@ -89,17 +95,15 @@ void ListView::clear() {
   list_->styles.clear();
 }
 
-int ListView::count() const {
-  return hwnd() ? static_cast<int>(SendMessageW(hwnd(), LVM_GETITEMCOUNT, 0, 0)) : 0;
-}
+int ListView::count() const { return itemsOf(list_, hwnd()); }
 
 int ListView::addItem(const std::wstring& text) {
   if (!hwnd()) throw RunError(91, L"Object variable or With block variable not set");
   LVITEMW item = {};
   item.mask = LVIF_TEXT;
   item.iItem = count();
-  std::wstring copy = text;
-  item.pszText = copy.data();
+  // The list copies the text; it never writes through the pointer it is given.
+  item.pszText = const_cast<wchar_t*>(text.c_str());
   const int at = static_cast<int>(SendMessageW(hwnd(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (at < 0) throw RunError(7, L"Out of memory");
   auto& styles = list_->styles;
@@ -111,8 +115,7 @@ void ListView::setSubItem(int index, int column, const std::wstring& text) {
   if (index < 1 || index > count() || column < 1) indexOutOfBounds();
   LVITEMW item = {};
   item.iSubItem = column;
-  std::wstring copy = text;
-  item.pszText = copy.data();
+  item.pszText = const_cast<wchar_t*>(text.c_str());
   SendMessageW(hwnd(), LVM_SETITEMTEXTW, index - 1, reinterpret_cast<LPARAM>(&item));
 }
 
@@ -134,24 +137,24 @@ std::wstring ListView::itemText(int index, int column) const {
 }
 
 void ListView::setItemBold(int index, bool bold) {
-  if (index < 1 || index > static_cast<int>(list_ ? list_->styles.size() : 0)) indexOutOfBounds();
+  if (index < 1 || index > count()) indexOutOfBounds();
   list_->styles[static_cast<std::size_t>(index - 1)].bold = bold;
   if (!list_->updateDepth) SendMessageW(hwnd(), LVM_REDRAWITEMS, index - 1, index - 1);
 }
 
 bool ListView::itemBold(int index) const {
-  if (index < 1 || index > static_cast<int>(list_ ? list_->styles.size() : 0)) indexOutOfBounds();
+  if (index < 1 || index > count()) indexOutOfBounds();
   return list_->styles[static_cast<std::size_t>(index - 1)].bold;
 }
 
 void ListView::setItemForeColor(int index, COLORREF color) {
-  if (index < 1 || index > static_cast<int>(list_ ? list_->styles.size() : 0)) indexOutOfBounds();
+  if (index < 1 || index > count()) indexOutOfBounds();
   list_->styles[static_cast<std::size_t>(index - 1)].fore = color;
   if (!list_->updateDepth) SendMessageW(hwnd(), LVM_REDRAWITEMS, index - 1, index - 1);
 }
 
 COLORREF ListView::itemForeColor(int index) const {
-  if (index < 1 || index > static_cast<int>(list_ ? list_->styles.size() : 0)) indexOutOfBounds();
+  if (index < 1 || index > count()) indexOutOfBounds();
   const COLORREF own = list_->styles[static_cast<std::size_t>(index - 1)].fore;
   return own != CLR_INVALID ? own : foreColor();
 }
@@ -229,6 +232,9 @@ bool ListView::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) 
       result = 0;
       return true;
     }
+    case LVN_DELETEALLITEMS:
+      result = TRUE;  // no LVN_DELETEITEM for each of them: a refill empties thousands at once
+      return true;
     case LVN_COLUMNCLICK:
       result = 0;  // the list keeps the order its items were added in
       return true;

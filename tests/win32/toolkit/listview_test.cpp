@@ -190,6 +190,7 @@ TEST(ListView, TenThousandItemsInOneUpdate) {
   }
   f.lstItems.endUpdate();
   EXPECT_EQ(f.lstItems.count(), 10000);
+  EXPECT_EQ(SendMessageW(f.lstItems.hwnd(), LVM_GETITEMCOUNT, 0, 0), 10000);
   EXPECT_EQ(f.lstItems.itemText(10000), L"item 10000");
   EXPECT_TRUE(f.lstItems.itemBold(9999));
   EXPECT_FALSE(f.lstItems.itemBold(10000));
