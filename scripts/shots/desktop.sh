@@ -23,7 +23,9 @@ start_program
 wait_desktop
 today=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
 PROGRAM_PIDS+=("$(field pid "$today")")
-startup=$(wait_window --pid "$(field pid "$today")" --title Nudgewell --timeout 5000)
+startup=$(wait_window --pid "$(field pid "$today")" --class "$FORM" --title Nudgewell --hidden --timeout 5000)
+# Wine starts Run entries at every boot of the prefix: put the user\'s value back at once.
+restore_run_value
 icon_center >/dev/null
 # The icon is drawn; give the taskbar one more paint before the picture is taken.
 probe wait-icon --timeout 5000 >/dev/null

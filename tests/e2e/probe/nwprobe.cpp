@@ -90,13 +90,15 @@ HWND parseHwnd(const char* s) { return reinterpret_cast<HWND>(static_cast<UINT_P
 struct Filter {
   std::wstring title, titlePart, cls;
   DWORD pid = 0;
-  bool visibleOnly = false;
+  bool visibleOnly = false, hiddenOnly = false, untitled = false;
   bool matches(HWND w) const {
     if (pid && processOf(w) != pid) return false;
     if (visibleOnly && !IsWindowVisible(w)) return false;
+    if (hiddenOnly && IsWindowVisible(w)) return false;
     if (!cls.empty() && className(w) != cls) return false;
     std::wstring t = windowText(w);
     if (!title.empty() && t != title) return false;
+    if (untitled && !t.empty()) return false;
     if (!titlePart.empty() && t.find(titlePart) == std::wstring::npos) {
       // A message box carries its text in a child; look there too.
       bool inChild = false;
@@ -126,6 +128,8 @@ Filter parseFilter(int argc, char** argv, int i, DWORD* timeout, bool* gone) {
     else if (a == "--class") f.cls = wide(next());
     else if (a == "--pid") f.pid = std::strtoul(next(), nullptr, 0);
     else if (a == "--visible") f.visibleOnly = true;
+    else if (a == "--hidden") f.hiddenOnly = true;
+    else if (a == "--untitled") f.untitled = true;
     else if (a == "--timeout" && timeout) *timeout = std::strtoul(next(), nullptr, 0);
     else if (a == "--gone" && gone) *gone = true;
   }
@@ -347,7 +351,7 @@ int usage() {
                "  wait-foreground HWND [--timeout MS]\n"
                "  tabrect HWND INDEX | setpicker HWND 'YYYY-MM-DD HH:MM' | terminate PID\n"
                "  sql FILE STATEMENT          rows of a statement on a database file\n"
-               "filter: --title T --contains T --class C --pid P --visible\n");
+               "filter: --title T --untitled --contains T --class C --pid P --visible --hidden\n");
   return 2;
 }
 

@@ -14,12 +14,14 @@ wait_desktop
 today=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
 PID=$(field pid "$today")
 PROGRAM_PIDS+=("$PID")
-startup=$(wait_window --pid "$PID" --title Nudgewell --timeout 5000)
+startup=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --hidden --timeout 5000)
+# Wine starts Run entries at every boot of the prefix: put the user\'s value back at once.
+restore_run_value
 
 log "opening the manager window"
 read -r IX IY < <(icon_center)
 double_click_at "$IX" "$IY"
-manager=$(wait_window --pid "$PID" --title "$MANAGER_TITLE" --visible --timeout 15000)
+manager=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --visible --timeout 15000)
 MANAGER=$(hwnd_of "$manager")
 tab=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysTabControl32' | head -n 1)
 read -r TX TY < <(probe tabrect "$(hwnd_of "$tab")" 1 | tr -d '\r' | sed -n 's/.*center=\([0-9]*\),\([0-9]*\).*/\1 \2/p')
@@ -33,12 +35,12 @@ due=$(date -d '+1 minute' '+%F %H:%M')
 probe setpicker "$DATE_PICKER" "$due" || fail "cannot set the date"
 probe setpicker "$TIME_PICKER" "$due" || fail "cannot set the time"
 text=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=Edit' | grep 'visible=1' | head -n 1)
-read -r EX EY < <(center_of "$text")
+read -r EX EY < <(visible_center "$text" "$manager")
 click_at "$EX" "$EY"
 MESSAGE="Water the plants $$"
 xdotool type --delay 30 "$MESSAGE"
 save=$(child_of "$MANAGER" Button "Save Reminder")
-read -r SX SY < <(center_of "$save")
+read -r SX SY < <(visible_center "$save" "$manager")
 click_at "$SX" "$SY"
 row=""
 for _ in $(seq 1 100); do
@@ -51,16 +53,16 @@ log "saved: $row (due $due)"
 [ "$row" = "A	0	$(date -d "$due" +%H%M)" ] || fail "stored as '$row'"
 
 log "waiting for the alert (at most two minutes)"
-alert=$(wait_window --pid "$PID" --visible --contains "$MESSAGE" --timeout 130000)
+alert=$(wait_window --pid "$PID" --class "$FORM" --untitled --visible --contains "$MESSAGE" --timeout 130000)
 ALERT=$(hwnd_of "$alert")
 log "alert up at $(date +%H:%M:%S)"
 [ "$(sql "select rm_status from reminder_master where rm_text = '$MESSAGE'")" = D ] || fail "the reminder is still active"
 
 ok=$(child_of "$ALERT" Static OK)
 [ -n "$ok" ] || fail "no OK label on the alert"
-read -r OX OY < <(center_of "$ok")
+read -r OX OY < <(visible_center "$ok" "$alert")
 click_at "$OX" "$OY"
-probe wait --pid "$PID" --contains "$MESSAGE" --visible --gone --timeout 15000 >/dev/null || fail "OK did not close the alert"
+probe wait --pid "$PID" --class "$FORM" --untitled --visible --gone --timeout 15000 >/dev/null || fail "OK did not close the alert"
 
 log "closing the program"
 probe close "$(hwnd_of "$startup")" >/dev/null

@@ -12,6 +12,7 @@ FOLDER="$WORK/Program Folder"
 LAUNCHERS=()
 PROGRAM_PIDS=()
 
+FORM=NudgewellForm  # the class of the program's windows
 TOOLTIP='Double Click to Open Reminder. (Reminder by Kestrelby.)'
 ALREADY='Reminder already running! Click red circle Icon in right below corner of screen!'
 
@@ -47,10 +48,16 @@ make_folder() {
   MDB=$(winpath "$FOLDER/Nudgewell.mdb")
 }
 
-# The Run value is the user's: keep what was there and put it back at the end.
+# The data of HKCU\...\Run\Reminder, empty when there is none.
+run_value() {
+  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder 2>/dev/null \
+    | tr -d '\r' | sed -n 's/^ *Reminder *REG_SZ *//p' || true
+}
+
+# The Run value is the user's: keep what was there and put it back (Wine starts Run entries at
+# every boot of the prefix, so as soon as the program has written it).
 save_run_value() {
-  SAVED_RUN=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder 2>/dev/null \
-    | tr -d '\r' | sed -n 's/^ *Reminder *REG_SZ *//p')
+  SAVED_RUN=$(run_value)
   [ -n "$SAVED_RUN" ] || SAVED_RUN='<none>'
 }
 restore_run_value() {
@@ -94,6 +101,21 @@ center_of() {  # center of rect=l,t,r,b
   local r; r=$(field rect "$1")
   IFS=, read -r l t rr b <<<"$r"
   echo "$(((l + rr) / 2)) $(((t + b) / 2))"
+}
+
+# The middle of the part of a control that its window really shows (a control can reach past
+# the window's bottom edge).
+visible_center() {  # visible_center CONTROL_LINE WINDOW_LINE
+  local l t r b wl wt wr wb
+  IFS=, read -r l t r b <<<"$(field rect "$1")"
+  IFS=, read -r wl wt wr wb <<<"$(field rect "$2")"
+  wb=$((wb - 4)) wr=$((wr - 4))
+  [ "$l" -lt "$wl" ] && l=$wl
+  [ "$t" -lt "$wt" ] && t=$wt
+  [ "$r" -gt "$wr" ] && r=$wr
+  [ "$b" -gt "$wb" ] && b=$wb
+  [ "$r" -gt "$l" ] && [ "$b" -gt "$t" ] || fail "the control lies outside its window"
+  echo "$(((l + r) / 2)) $(((t + b) / 2))"
 }
 
 # A real double-click where the user would make it.

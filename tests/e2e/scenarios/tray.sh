@@ -18,8 +18,15 @@ log "waiting for the start to finish (today's reminders window)"
 today=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
 PID=$(field pid "$today")
 PROGRAM_PIDS+=("$PID")
-startup=$(wait_window --pid "$PID" --title Nudgewell --timeout 5000)
-[ "$(field visible "$startup")" = 0 ] || fail "the startup window is visible"
+startup=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --hidden --timeout 5000)
+probe windows --pid "$PID" --class "$FORM" --title Nudgewell --visible | tr -d '\r' | grep -q '^WINDOW' \
+  && fail "the startup window is visible"
+
+log "the Run value names the program in quotes"
+expected="\"$(winpath "$FOLDER/Nudgewell.exe")\""
+written=$(run_value)
+restore_run_value
+[ "$written" = "$expected" ] || fail "Run value is '$written', expected $expected"
 
 log "the icon and its tooltip"
 read -r IX IY < <(icon_center)
@@ -30,7 +37,7 @@ log "tooltip: $(field text "$tip")"
 
 log "double-click opens the manager window"
 double_click_at "$IX" "$IY"
-manager=$(wait_window --pid "$PID" --title "$MANAGER_TITLE" --visible --timeout 15000)
+manager=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --visible --timeout 15000)
 MANAGER=$(hwnd_of "$manager")
 list=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)
 LIST=$(hwnd_of "$list")
@@ -46,24 +53,24 @@ probe wait-foreground "$(hwnd_of "$today")" --timeout 5000 >/dev/null || true
 double_click_at "$IX" "$IY"
 probe wait-foreground "$MANAGER" --timeout 15000 >/dev/null || fail "the manager window did not come to the front"
 [ "$(list_rows "$LIST")" = "$rows" ] || fail "the second double-click reloaded the list"
-n=$(probe windows --pid "$PID" --title "$MANAGER_TITLE" | tr -d '\r' | grep -c '^WINDOW' || true)
+n=$(probe windows --pid "$PID" --class "$FORM" --title Nudgewell --visible | tr -d '\r' | grep -c '^WINDOW' || true)
 [ "$n" = 1 ] || fail "$n manager windows"
 
 log "Hide Me, then a double-click loads the window afresh"
 hide=$(child_of "$MANAGER" Button "Hide Me")
 [ -n "$hide" ] || fail "no Hide Me button"
-read -r HX HY < <(center_of "$hide")
+read -r HX HY < <(visible_center "$hide" "$manager")
 click_at "$HX" "$HY"
-probe wait --pid "$PID" --title "$MANAGER_TITLE" --visible --gone --timeout 15000 >/dev/null || fail "Hide Me left the window up"
+probe wait --pid "$PID" --class "$FORM" --title Nudgewell --visible --gone --timeout 15000 >/dev/null || fail "Hide Me left the window up"
 double_click_at "$IX" "$IY"
-manager=$(wait_window --pid "$PID" --title "$MANAGER_TITLE" --visible --timeout 15000)
+manager=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --visible --timeout 15000)
 MANAGER=$(hwnd_of "$manager")
 LIST=$(hwnd_of "$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)")
 [ "$(list_rows "$LIST")" = $((rows + 1)) ] || fail "the reopened list does not show the new reminder"
 
 log "a second start is refused"
 before=$(sql "select rm_pk, rm_status from reminder_master order by rm_pk")
-run_before=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder | tr -d '\r' | grep Reminder)
+run_before=$(run_value)
 start_program
 SECOND_LAUNCHER=$LAST_LAUNCHER
 box=$(probe wait --class '#32770' --contains "$ALREADY" --visible --timeout 30000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
@@ -80,14 +87,10 @@ for _ in $(seq 1 150); do kill -0 "$SECOND_LAUNCHER" 2>/dev/null || break; sleep
 kill -0 "$SECOND_LAUNCHER" 2>/dev/null && fail "the second instance did not end"
 probe windows --pid "$SECOND_PID" | tr -d '\r' | grep -q '^WINDOW' && fail "the second instance left windows"
 [ "$(sql "select rm_pk, rm_status from reminder_master order by rm_pk")" = "$before" ] || fail "the table changed"
-[ "$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Reminder | tr -d '\r' | grep Reminder)" = "$run_before" ] \
+[ "$(run_value)" = "$run_before" ] \
   || fail "the Run value changed"
-probe windows --pid "$PID" --title "$MANAGER_TITLE" --visible | tr -d '\r' | grep -q '^WINDOW' || fail "the first instance lost its window"
+probe windows --pid "$PID" --class "$FORM" --title Nudgewell --visible | tr -d '\r' | grep -q '^WINDOW' || fail "the first instance lost its window"
 probe tray | tr -d '\r' | grep -q '^ICON' || fail "the icon went with the second start"
-
-log "the Run value names the program in quotes"
-expected="\"$(winpath "$FOLDER/Nudgewell.exe")\""
-echo "$run_before" | grep -qF -- "$expected" || fail "Run value is '$run_before', expected $expected"
 
 log "closing the program removes the icon"
 probe close "$(hwnd_of "$startup")" >/dev/null

@@ -197,7 +197,7 @@ bool readRunValue(std::wstring* data, DWORD* type) {
 
 RunValueGuard::RunValueGuard() { had_ = readRunValue(&value_); }
 
-RunValueGuard::~RunValueGuard() {
+void RunValueGuard::restore() {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kRun, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
     return;

@@ -72,11 +72,14 @@ class ChildProgram {
   DWORD pid_ = 0;
 };
 
-// HKCU\...\Run\Reminder, put back as it was when the object goes.
+// HKCU\...\Run\Reminder, put back as it was when the object goes, or earlier by restore():
+// Wine starts the Run entries at every boot of the prefix, so a test puts it back as soon as it
+// has read what the program wrote.
 class RunValueGuard {
  public:
   RunValueGuard();
-  ~RunValueGuard();
+  ~RunValueGuard() { restore(); }
+  void restore();
   RunValueGuard(const RunValueGuard&) = delete;
   RunValueGuard& operator=(const RunValueGuard&) = delete;
 

@@ -101,7 +101,9 @@ TEST(Program, StartRetiresPastOneTimeRemindersAndWritesTheQuotedRunValue) {
 
   std::wstring run;
   DWORD type = 0;
-  ASSERT_TRUE(restest::readRunValue(&run, &type));
+  bool written = restest::readRunValue(&run, &type);
+  keep.restore();
+  ASSERT_TRUE(written);
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(run, L"\"" + pf.exe() + L"\"");
   closeFromOutside(p);
@@ -112,8 +114,11 @@ TEST(Program, SecondInstanceShowsItsMessageAndEndsWithoutTouchingAnything) {
   ProgramFolder first;
   restest::ChildProgram running(first.exe());
   startAndWaitUntilResident(running);
+  std::wstring written;
+  EXPECT_TRUE(restest::readRunValue(&written));
+  keep.restore();
   std::wstring runBefore;
-  ASSERT_TRUE(restest::readRunValue(&runBefore));
+  bool hadBefore = restest::readRunValue(&runBefore);
 
   // The second copy lies elsewhere, with a reminder its start would retire.
   ProgramFolder second;
@@ -133,7 +138,7 @@ TEST(Program, SecondInstanceShowsItsMessageAndEndsWithoutTouchingAnything) {
   EXPECT_NE(again.waitExit(15000), static_cast<DWORD>(STILL_ACTIVE)) << "the second instance did not end";
   EXPECT_EQ(second.status(expired), L"A") << "the refused start changed its table";
   std::wstring runAfter;
-  ASSERT_TRUE(restest::readRunValue(&runAfter));
+  EXPECT_EQ(restest::readRunValue(&runAfter), hadBefore) << "the refused start wrote the Run value";
   EXPECT_EQ(runAfter, runBefore) << "the refused start wrote the Run value";
 
   EXPECT_TRUE(running.running());
@@ -147,6 +152,7 @@ TEST(Program, MissingDatabaseIsReportedAndTheProgramEnds) {
   restest::ChildProgram p(pf.exe());
   restest::WindowInfo box;
   ASSERT_TRUE(restest::waitFor([&] { return restest::findMessageBox(p.pid(), &box) || !p.running(); }, kStartMs));
+  keep.restore();
   ASSERT_TRUE(p.running()) << "the program ended without a report";
   std::wstring all;
   for (auto& t : box.childTexts) all += t + L"\n";
