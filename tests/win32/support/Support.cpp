@@ -177,6 +177,54 @@ void TestClock::advanceMinutes(int minutes) {
   t.minute = static_cast<int>(total % 60);
 }
 
+// ---- pixels ------------------------------------------------------------------------------------
+
+int ClientPixels::count(RECT r, const std::function<bool(COLORREF)>& accept) const {
+  int n = 0;
+  for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
+    for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
+      if (accept(at(x, y))) ++n;
+  return n;
+}
+
+ClientPixels captureClient(HWND window) {
+  ClientPixels out;
+  RECT rc;
+  if (!GetClientRect(window, &rc) || rc.right <= 0 || rc.bottom <= 0) return out;
+  out.width = rc.right;
+  out.height = rc.bottom;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = out.width;
+  bi.bmiHeader.biHeight = -out.height;  // top row first
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (!dc || !bmp) {
+    if (bmp) DeleteObject(bmp);
+    if (dc) DeleteDC(dc);
+    return ClientPixels{};
+  }
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+  GdiFlush();
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  const auto* src = static_cast<const DWORD*>(bits);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    const DWORD v = src[i];  // 0x00RRGGBB in a DIB
+    out.pixels[i] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  return out;
+}
+
 // ---- counts ------------------------------------------------------------------------------------
 
 namespace {

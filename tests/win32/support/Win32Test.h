@@ -82,6 +82,17 @@ class TestClock {
   State* state_;
 };
 
+// What a window's client area looks like, painted through WM_PRINT into memory (the screen
+// plays no part, so a covered or off-screen window reads the same).
+struct ClientPixels {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;  // row by row, 0x00BBGGRR
+  COLORREF at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  // How many pixels inside r (clipped to the picture) the predicate accepts.
+  int count(RECT r, const std::function<bool(COLORREF)>& accept) const;
+};
+ClientPixels captureClient(HWND window);
+
 // The window-system objects of this process. GetGuiResources answers 0 where it is not
 // implemented; the toolkit's own count of its fonts and brushes and the number of windows
 // of this thread are always there.
