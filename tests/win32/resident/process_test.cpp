@@ -146,6 +146,22 @@ TEST(Program, SecondInstanceShowsItsMessageAndEndsWithoutTouchingAnything) {
   closeFromOutside(running);
 }
 
+TEST(Program, EndsWithTheSession) {
+  restest::RunValueGuard keep;
+  ProgramFolder pf;
+  restest::ChildProgram p(pf.exe());
+  startAndWaitUntilResident(p);
+  keep.restore();
+  HWND startup = p.startupWindow();
+  ASSERT_NE(startup, nullptr);
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(startup, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the program held up the end of the session";
+  // The session ends: the program ends with it, its other windows included.
+  SendMessageTimeoutW(startup, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 5000, &answer);
+  EXPECT_EQ(p.waitExit(15000), 0u) << "the program outlived the session";
+}
+
 TEST(Program, MissingDatabaseIsReportedAndTheProgramEnds) {
   restest::RunValueGuard keep;
   ProgramFolder pf(false);
