@@ -48,8 +48,9 @@ log "manager list has $rows rows"
 today_iso=$(date +%F)
 sql "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values ('$today_iso', '2359', 'added behind the window', '0', 'A')" >/dev/null
 log "second double-click brings the window up without reloading it"
+# Another window in front first, so that "brought up" can be seen.
 probe activate "$(hwnd_of "$today")" >/dev/null || true
-probe wait-foreground "$(hwnd_of "$today")" --timeout 5000 >/dev/null || true
+probe wait-foreground "$(hwnd_of "$today")" --timeout 5000 >/dev/null || fail "cannot bring another window to the front"
 double_click_at "$IX" "$IY"
 probe wait-foreground "$MANAGER" --timeout 15000 >/dev/null || fail "the manager window did not come to the front"
 [ "$(list_rows "$LIST")" = "$rows" ] || fail "the second double-click reloaded the list"
