@@ -124,12 +124,17 @@ void showPage(HWND tabWindow, const std::vector<std::unique_ptr<TabControl::TabI
               int front) {
   HWND focus = GetFocus();
   bool focusHidden = false;
-  if (front >= 0 && front < count) ShowWindow(pages[static_cast<std::size_t>(front)]->window.get(), SW_SHOWNA);
   for (int i = 0; i < count; ++i) {
     if (i == front) continue;
     HWND page = pages[static_cast<std::size_t>(i)]->window.get();
     if (focus && (focus == page || IsChild(page, focus))) focusHidden = true;
     ShowWindow(page, SW_HIDE);
+  }
+  if (front >= 0 && front < count) {
+    HWND page = pages[static_cast<std::size_t>(front)]->window.get();
+    ShowWindow(page, SW_SHOWNA);
+    // The page comes out from under the one that was in front: all of it is new on the screen.
+    RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
   // The focus does not stay on a control that can no longer be seen.
   if (focusHidden) SetFocus(tabWindow);

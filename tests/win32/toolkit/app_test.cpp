@@ -267,6 +267,35 @@ TEST(Tabs, OnlyTheFrontPageShowsAndAClickOnATabBringsItsPage) {
   f.Unload();
 }
 
+TEST(Tabs, ThePageThatComesToTheFrontIsPaintedWhole) {
+  // A black block on the first page; the second page is empty. On the screen, nothing of the
+  // block may remain once the second page is in front.
+  struct Tabbed : TestForm {
+    tk::TabControl tbPages;
+    tk::Label lblBlock;
+  } f;
+  f.d.width = 7000;
+  f.d.height = 5000;
+  f.build = [&] {
+    f.tbPages.create(f, {120, 120, 6000, 4000}, {L"One", L"Two"});
+    f.lblBlock.create(f.tbPages.page(0), {300, 600, 3000, 2000}, L"");
+    f.lblBlock.setBackColor(0x00000000);
+  };
+  f.Show();
+  nw::test::pumpFor(100);
+  RECT block;
+  GetWindowRect(f.lblBlock.hwnd(), &block);
+  POINT middle = {(block.left + block.right) / 2, (block.top + block.bottom) / 2};
+  HDC screen = GetDC(f.hwnd());
+  ScreenToClient(f.hwnd(), &middle);
+  EXPECT_EQ(GetPixel(screen, middle.x, middle.y), RGB(0, 0, 0));
+  f.tbPages.setTab(1);
+  nw::test::pumpFor(100);
+  EXPECT_EQ(GetPixel(screen, middle.x, middle.y), GetSysColor(COLOR_BTNFACE));
+  ReleaseDC(f.hwnd(), screen);
+  f.Unload();
+}
+
 // ---- errors -----------------------------------------------------------------------------------
 
 TEST(TrapAll, ShowsTheDescriptionOkOnlyTitledNudgewellAndAbandons) {
