@@ -436,8 +436,9 @@ struct Frame::FrameImpl {
 void Frame::create(Parent& parent, const TwipsRect& r, const std::wstring& caption) {
   // The frame's controls are its siblings in the window of what the frame stands on, created
   // after it: the group box draws only its edge and caption, and the controls keep their
-  // own notifications and their place in the tab order.
-  createWindow(parent, r, L"BUTTON", BS_GROUPBOX, 0, caption);
+  // own notifications and their place in the tab order. WS_EX_TRANSPARENT keeps the group
+  // box out of its container's clipping, so the container paints the inside of the frame.
+  createWindow(parent, r, L"BUTTON", BS_GROUPBOX, WS_EX_TRANSPARENT, caption);
   impl_->defaultFore = 0x80000012;
   impl_->defaultBack = CLR_INVALID;
   if (!frame_) frame_ = std::make_shared<FrameImpl>();

@@ -155,6 +155,32 @@ TEST(Colours, TextAndBackColoursReachLockedBoxesCheckBoxesAndLabels) {
   f.Unload();
 }
 
+TEST(Colours, InsideAFrameIsTheColourOfWhatTheFrameStandsOn) {
+  struct Framed : TestForm {
+    tk::Frame Frame1;
+    tk::Label lblInside;
+  } f;
+  f.d.backColor = 0x00C0C0FF;
+  f.build = [&] {
+    f.Frame1.create(f, {60, 60, 4500, 3000}, L"View / Edit Reminder");
+    f.Frame1.setFont({L"Verdana", 9.75, true});
+    f.lblInside.create(f.Frame1, {300, 450, 1500, 375}, L"Reminder Date");
+  };
+  f.Show();
+  nw::test::pumpFor(100);
+  // Repainted from scratch, as after being covered.
+  RedrawWindow(f.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RECT frame;
+  GetWindowRect(f.Frame1.hwnd(), &frame);
+  POINT inside = {frame.left + (frame.right - frame.left) * 3 / 4, frame.top + (frame.bottom - frame.top) * 3 / 4};
+  ScreenToClient(f.hwnd(), &inside);
+  HDC screen = GetDC(f.hwnd());
+  EXPECT_EQ(GetPixel(screen, inside.x, inside.y), RGB(0xFF, 0xC0, 0xC0));
+  ReleaseDC(f.hwnd(), screen);
+  EXPECT_EQ(f.lblInside.backColor(), 0x00C0C0FFu) << "a label in the frame takes the form's colour";
+  f.Unload();
+}
+
 TEST(Styles, TextBoxAndCheckBoxOptionsReachTheirWindows) {
   struct Case {
     const char* name;
@@ -268,11 +294,13 @@ TEST(Tabs, OnlyTheFrontPageShowsAndAClickOnATabBringsItsPage) {
 }
 
 TEST(Tabs, ThePageThatComesToTheFrontIsPaintedWhole) {
-  // A black block on the first page; the second page is empty. On the screen, nothing of the
-  // block may remain once the second page is in front.
+  // A black block on the first page; on the second, a frame over the same place. On the
+  // screen, nothing of the block may remain once the second page is in front: the inside of a
+  // frame is the page's own background.
   struct Tabbed : TestForm {
     tk::TabControl tbPages;
     tk::Label lblBlock;
+    tk::Frame Frame1;
   } f;
   f.d.width = 7000;
   f.d.height = 5000;
@@ -280,6 +308,7 @@ TEST(Tabs, ThePageThatComesToTheFrontIsPaintedWhole) {
     f.tbPages.create(f, {120, 120, 6000, 4000}, {L"One", L"Two"});
     f.lblBlock.create(f.tbPages.page(0), {300, 600, 3000, 2000}, L"");
     f.lblBlock.setBackColor(0x00000000);
+    f.Frame1.create(f.tbPages.page(1), {120, 480, 5000, 3000}, L"Add New Reminder");
   };
   f.Show();
   nw::test::pumpFor(100);
