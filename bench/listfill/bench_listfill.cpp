@@ -19,6 +19,7 @@
 #include "store/RunError.h"
 #include "store/Schema.h"
 #include "toolkit/App.h"
+#include "windows/manager/ReminderList.h"
 #include "windows/manager/frmReminders.h"
 
 namespace {
@@ -70,6 +71,7 @@ double seconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER freq) {
 int wmain(int argc, wchar_t** argv) {
   const int rows = argc > 1 ? std::max(1, _wtoi(argv[1])) : 10000;
   const int runs = argc > 2 ? std::max(1, _wtoi(argv[2])) : 7;
+  tk::initApplication();
   try {
     Folder folder;
     sConnString = makeConnString(folder.path);
@@ -93,6 +95,20 @@ int wmain(int argc, wchar_t** argv) {
       QueryPerformanceCounter(&b);
       times.push_back(seconds(a, b, freq));
     }
+    // Where the time goes: reading the rows, making their texts, and the rest (the list).
+    std::vector<double> reads, builds;
+    for (int i = 0; i < runs; ++i) {
+      QueryPerformanceCounter(&a);
+      const auto records = nw::manager::readReminderRecords(sConnString);
+      LARGE_INTEGER m;
+      QueryPerformanceCounter(&m);
+      const auto list = nw::manager::buildReminderList(records, [](Date d) { return tk::formatLongDate(d); });
+      QueryPerformanceCounter(&b);
+      reads.push_back(seconds(a, m, freq));
+      builds.push_back(seconds(m, b, freq));
+    }
+    std::sort(reads.begin(), reads.end());
+    std::sort(builds.begin(), builds.end());
     const int listed = frmReminders.lstReminders.count();
     frmReminders.Unload();
     if (boxes != 0 || listed != rows) {
@@ -102,6 +118,8 @@ int wmain(int argc, wchar_t** argv) {
     std::sort(times.begin(), times.end());
     std::wprintf(L"listfill: %d reminders, %d runs: median %.3f s (min %.3f s, max %.3f s)\n", rows,
                  runs, times[times.size() / 2], times.front(), times.back());
+    std::wprintf(L"  of which reading the rows %.3f s, making their texts %.3f s (medians)\n",
+                 reads[reads.size() / 2], builds[builds.size() / 2]);
   } catch (const RunError& e) {
     std::fwprintf(stderr, L"error %ld: %ls\n", e.number, e.description.c_str());
     return 1;

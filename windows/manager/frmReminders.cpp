@@ -1,5 +1,7 @@
 #include "windows/manager/frmReminders.h"
 
+#include <commctrl.h>
+
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,7 @@ constexpr COLORREF kRed = 0x000000FF;
 constexpr COLORREF kWindowText = 0x80000008;
 constexpr COLORREF kListBack = 0x00E0E0E0;
 constexpr const wchar_t* kTitle = L"Nudgewell";
+constexpr const wchar_t* kListTip = L"Double Click Item to see Description or Edit it.";
 
 const tk::Font kSansBold{L"MS Sans Serif", 9.75, true};
 const tk::Font kVerdana9{L"Verdana", 9, false};
@@ -30,17 +33,41 @@ const tk::Font kVerdana9Bold{L"Verdana", 9, true};
 const tk::Font kVerdana975{L"Verdana", 9.75, false};
 const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
 
-// The list draws nothing between beginUpdate and endUpdate; an error in the middle of a fill
-// must not leave it frozen.
-class ListUpdate {
+// A bulk fill of the list: it draws nothing until the end, and the fill's messages go straight
+// to the list's own window procedure. The list's tooltip watches it by subclassing it, and
+// under Wine every message through a subclassed window costs a round trip to the server, which
+// turns a 10,000-row fill into seconds. Nothing the tooltip looks at (the mouse) arrives while
+// the fill runs, since no messages are handled meanwhile. An error in the middle of a fill must
+// not leave the list frozen or without its tooltip.
+class BulkFill {
  public:
-  explicit ListUpdate(tk::ListView& list) : list_(list) { list_.beginUpdate(); }
-  ~ListUpdate() { list_.endUpdate(); }
-  ListUpdate(const ListUpdate&) = delete;
-  ListUpdate& operator=(const ListUpdate&) = delete;
+  explicit BulkFill(tk::ListView& list) : list_(list) {
+    HWND h = list_.hwnd();
+    const auto own = static_cast<LONG_PTR>(GetClassLongPtrW(h, GCLP_WNDPROC));
+    if (own && own != GetWindowLongPtrW(h, GWLP_WNDPROC)) saved_ = SetWindowLongPtrW(h, GWLP_WNDPROC, own);
+    list_.beginUpdate();
+  }
+  ~BulkFill() {
+    list_.endUpdate();
+    if (saved_) SetWindowLongPtrW(list_.hwnd(), GWLP_WNDPROC, saved_);
+  }
+  BulkFill(const BulkFill&) = delete;
+  BulkFill& operator=(const BulkFill&) = delete;
+
+  // The sub-item text of an item just added (index from 1, column 1 = first sub-item); an
+  // empty text is left out, the cell being empty already. The index is known to be valid, so
+  // this skips the list's own bounds check, which asks the list for its count every time.
+  void setCell(int index, int column, const std::wstring& text) {
+    if (text.empty()) return;
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(list_.hwnd(), LVM_SETITEMTEXTW, static_cast<WPARAM>(index - 1), reinterpret_cast<LPARAM>(&item));
+  }
 
  private:
   tk::ListView& list_;
+  LONG_PTR saved_ = 0;
 };
 
 }  // namespace
@@ -70,12 +97,31 @@ tk::FormDesign FrmReminders::design() {
 }
 
 void FrmReminders::createControls() {
-  // Controls are created in their tab order: cmdRefresh, cmdDelete, the "Add New" fields,
-  // cmdHide, tbReminder, lstReminders. The tab control comes first only because its pages
-  // must exist before anything can be put on them.
+  // The keyboard goes through the controls in the order of their windows, the tab control's
+  // pages holding their own in creation order: cmdRefresh, cmdDelete, (the "Add New" fields:
+  // date, time, message, daily, Save), cmdHide, tbReminder, lstReminders, and round again.
+  // The tab control has to be created first, because its pages must exist before anything
+  // can be put on them; it is moved behind cmdHide once that exists, and the list is the
+  // first window of its page so that it follows the tab control.
   tbReminder.create(*this, {120, 120, 9765, 5175}, {L"Reminders", L"Add New"});
   tk::Parent& listPage = tbReminder.page(0);
   tk::Parent& addPage = tbReminder.page(1);
+
+  tk::ListView::Options list;
+  list.checkBoxes = true;
+  list.fullRowSelect = true;        // a row reads as one reminder
+  list.gridLines = false;
+  list.showSelectionAlways = true;  // the edit window works on the selected row
+  lstReminders.create(listPage, {120, 480, 9495, 4095}, list);
+  lstReminders.addColumn(L"Reminder", 3200);
+  lstReminders.addColumn(L"Reminder Date", 2800);
+  lstReminders.addColumn(L"Reminder Time", 1800);
+  lstReminders.addColumn(L"Daily", 1440);
+  lstReminders.setFont(kVerdana9);
+  lstReminders.setForeColor(kWindowText);
+  lstReminders.setBackColor(kListBack);
+  lstReminders.setToolTip(kListTip);
+  lstReminders.onDblClick = [this] { lstReminders_DblClick(); };
 
   cmdRefresh.create(listPage, {6120, 4680, 1575, 375}, L"Refresh");
   cmdRefresh.setFont(kVerdana9Bold);
@@ -84,6 +130,14 @@ void FrmReminders::createControls() {
   cmdDelete.create(listPage, {7830, 4680, 1665, 375}, L"Delete Checked");
   cmdDelete.setFont(kVerdana9Bold);
   cmdDelete.onClick = [this] { cmdDelete_Click(); };
+
+  // The colour legend: the swatches show only their fill.
+  Label4[0].create(listPage, {360, 4680, 135, 135}, L"");
+  Label4[0].setBackColor(kRed);
+  Label6.create(listPage, {600, 4680, 1095, 255}, L"Disabled");
+  Label5.create(listPage, {1440, 4680, 135, 135}, L"");
+  Label5.setBackColor(kWindowText);
+  Label7.create(listPage, {1680, 4680, 735, 255}, L"Active");
 
   Frame1.create(addPage, {360, 600, 9015, 3975}, L"Add New Reminder");
   Frame1.setFont(kSansBold);
@@ -118,30 +172,8 @@ void FrmReminders::createControls() {
   cmdHide.create(*this, {7080, 5400, 1095, 375}, L"Hide Me");
   cmdHide.setFont(kSansBold);
   cmdHide.onClick = [this] { cmdHide_Click(); };
-
-  tk::ListView::Options list;
-  list.checkBoxes = true;
-  list.fullRowSelect = true;        // a row reads as one reminder
-  list.gridLines = false;
-  list.showSelectionAlways = true;  // the edit window works on the selected row
-  lstReminders.create(listPage, {120, 480, 9495, 4095}, list);
-  lstReminders.addColumn(L"Reminder", 3200);
-  lstReminders.addColumn(L"Reminder Date", 2800);
-  lstReminders.addColumn(L"Reminder Time", 1800);
-  lstReminders.addColumn(L"Daily", 1440);
-  lstReminders.setFont(kVerdana9);
-  lstReminders.setForeColor(kWindowText);
-  lstReminders.setBackColor(kListBack);
-  lstReminders.setToolTip(L"Double Click Item to see Description or Edit it.");
-  lstReminders.onDblClick = [this] { lstReminders_DblClick(); };
-
-  // The colour legend: the swatches show only their fill.
-  Label4[0].create(listPage, {360, 4680, 135, 135}, L"");
-  Label4[0].setBackColor(kRed);
-  Label6.create(listPage, {600, 4680, 1095, 255}, L"Disabled");
-  Label5.create(listPage, {1440, 4680, 135, 135}, L"");
-  Label5.setBackColor(kWindowText);
-  Label7.create(listPage, {1680, 4680, 735, 255}, L"Active");
+  SetWindowPos(tbReminder.hwnd(), cmdHide.hwnd(), 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
 
   lblStatus.create(*this, {120, 5310, 6255, 495}, L"");
   lblStatus.setFont(kSansBold);
@@ -168,17 +200,19 @@ void FrmReminders::getReminders() {
         nw::manager::readReminderRecords(sConnString), [](Date d) { return tk::formatLongDate(d); });
     arrReminderPk.assign(list.rows.size() + 1, 0);
     {
-      ListUpdate update(lstReminders);
+      BulkFill fill(lstReminders);
       lstReminders.clear();
+      lstReminders.reserve(static_cast<int>(list.rows.size()));
       for (const nw::manager::ListRow& row : list.rows) {
         const int index = lstReminders.addItem(row.text);
         if (index >= static_cast<int>(arrReminderPk.size())) arrReminderPk.resize(index + 1, 0);
         arrReminderPk[index] = row.pk;
         if (row.active) lstReminders.setItemBold(index, true);
         else lstReminders.setItemForeColor(index, kRed);
-        lstReminders.setSubItem(index, 1, row.date);
-        lstReminders.setSubItem(index, 2, row.time);
-        lstReminders.setSubItem(index, 3, row.daily);
+        // A new item's cells are empty; only the texts that say something are put in.
+        fill.setCell(index, 1, row.date);
+        fill.setCell(index, 2, row.time);
+        fill.setCell(index, 3, row.daily);
       }
     }
     if (!list.rows.empty()) {

@@ -4,42 +4,14 @@
 #include <utility>
 
 #include "resident/frmStartup.h"
-#include "store/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
 #include "store/Schema.h"
-#include "toolkit/App.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 
 namespace nwtest {
-
-void pump(DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  MSG msg;
-  do {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(5);
-  } while (GetTickCount() - start < milliseconds);
-}
-
-bool pumpUntil(const std::function<bool()>& pred, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  MSG msg;
-  while (!pred()) {
-    if (GetTickCount() - start >= timeoutMs) return pred();
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(5);
-  }
-  return true;
-}
 
 namespace {
 std::function<void()> gInside;
@@ -66,33 +38,22 @@ void whileModal(const std::function<void()>& open, const std::function<void()>& 
   }
 }
 
-void typeInto(HWND control, const std::wstring& text) {
+void typeInto(HWND control, const std::wstring& keys) {
   SetFocus(control);
-  for (wchar_t ch : text) {
-    const UINT vk = ch == L'\r' ? VK_RETURN : LOBYTE(VkKeyScanW(ch));
-    PostMessageW(control, WM_KEYDOWN, vk, 1);
-    PostMessageW(control, WM_CHAR, ch, 1);
-    PostMessageW(control, WM_KEYUP, vk, 0xC0000001);
-    pump(20);
-  }
-  pump(50);
+  nw::test::typeKeys(keys);
+  nw::test::pumpFor(50);
 }
 
 void ManagerTest::SetUp() {
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  static int serial = 0;
-  folder_ = std::wstring(temp) + L"nw-manager-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(++serial);
-  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+  temp_ = std::make_unique<nw::test::TempFolder>();
+  folder_ = temp_->path();
   sConnString = makeConnString(folder_);
-  dbFile_ = store::dataSourceOf(sConnString);
-  store::createDatabase(dbFile_);
-  setTestClock([] { return LocalDateTime{kToday, 9, 41, 0}; });
-  tk::setMsgBoxHandler([this](const std::wstring& text, UINT flags, const std::wstring& title) {
-    boxes_.push_back({text, flags, title, frmStartup.tmrMain.enabled()});
-    return answer_;
-  });
+  store::createDatabase(store::dataSourceOf(sConnString));
+  clock_ = std::make_unique<nw::test::TestClock>(LocalDateTime{kToday, 9, 41, 0});
+  recorder_ = std::make_unique<nw::test::MsgBoxRecorder>();
+  recorder_->onShow = [this](const nw::test::MsgBoxRecorder::Call& c) {
+    boxes_.push_back({c.text, c.flags, c.title, frmStartup.tmrMain.enabled()});
+  };
   // The scheduler is off at the start, so a test sees whether a save switched it on.
   frmStartup.tmrMain.setEnabled(false);
 }
@@ -101,12 +62,10 @@ void ManagerTest::TearDown() {
   if (frmReminderEdit.isLoaded()) frmReminderEdit.Unload();
   if (frmReminders.isLoaded()) frmReminders.Unload();
   frmStartup.tmrMain.setEnabled(false);
-  pump(10);
-  tk::setMsgBoxHandler(nullptr);
-  clearTestClock();
-  SetFileAttributesW(dbFile_.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(dbFile_.c_str());
-  RemoveDirectoryW(folder_.c_str());
+  nw::test::pumpFor(10);
+  recorder_.reset();
+  clock_.reset();
+  temp_.reset();
 }
 
 long long ManagerTest::insert(const StoredRow& r) {

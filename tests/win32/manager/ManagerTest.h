@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "store/Dates.h"
 #include "store/Value.h"
+#include "tests/win32/support/Win32Test.h"
 
 namespace nwtest {
 
@@ -27,18 +29,12 @@ struct StoredRow {
   store::Value date, time, text, daily, status;
 };
 
-// Handles the waiting messages for about the given time.
-void pump(DWORD milliseconds);
-// Handles messages until pred() holds or the time is up; returns pred().
-bool pumpUntil(const std::function<bool()>& pred, DWORD timeoutMs = 3000);
-
 // Runs `inside` from the message loop of whatever modal show `open` starts (the edit window's),
 // then returns when `open` returns. If `inside` leaves the window open, it is unloaded.
 void whileModal(const std::function<void()>& open, const std::function<void()>& inside);
 
-// Types text into the focused control as the keyboard would (WM_KEYDOWN/WM_CHAR/WM_KEYUP
-// posted to it), then lets it be handled. "\r" is the Enter key.
-void typeInto(HWND control, const std::wstring& text);
+// Puts the focus on the control and types into it as the keyboard would ("{ENTER}" for Enter).
+void typeInto(HWND control, const std::wstring& keys);
 
 class ManagerTest : public ::testing::Test {
  protected:
@@ -55,10 +51,11 @@ class ManagerTest : public ::testing::Test {
   // The list row (from 1) whose key is pk, or 0.
   int listRowOf(long long pk);
 
+  std::unique_ptr<nw::test::TempFolder> temp_;
+  std::unique_ptr<nw::test::TestClock> clock_;
+  std::unique_ptr<nw::test::MsgBoxRecorder> recorder_;
   std::wstring folder_;
-  std::wstring dbFile_;
-  std::vector<Box> boxes_;
-  int answer_ = IDOK;                    // what each box answers
+  std::vector<Box> boxes_;               // every box shown, in order
 };
 
 }  // namespace nwtest

@@ -129,8 +129,8 @@ TEST_F(AddTab, TypedApostropheBecomesBackquoteAndEnterMovesToRemindMeDaily) {
   f.txtReminderText.setText(L"");
   typeInto(f.txtReminderText.hwnd(), L"it's");
   EXPECT_EQ(f.txtReminderText.text(), L"it`s");
-  typeInto(f.txtReminderText.hwnd(), L"\r");
-  EXPECT_TRUE(pumpUntil([] { return GetFocus() == f.chkDaily.hwnd(); }))
+  typeInto(f.txtReminderText.hwnd(), L"{ENTER}");
+  EXPECT_TRUE(nw::test::pumpUntil([] { return GetFocus() == f.chkDaily.hwnd(); }, 3000))
       << "focus is on " << GetFocus();
   EXPECT_EQ(f.txtReminderText.text(), L"it`s\r\n");
 
@@ -151,7 +151,7 @@ TEST_F(AddTab, FailedInsertShowsItsErrorWithTheTimerOffThenSwitchesItOn) {
   enter(kToday, 10, 0, L"refused", false);
   f.cmdSave.click();
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].text.find(L"the disk said no"), std::wstring::npos) << toUtf8(boxes_[0].text);
+  EXPECT_NE(boxes_[0].text.find(L"disk said no"), std::wstring::npos) << toUtf8(boxes_[0].text);
   EXPECT_EQ(boxes_[0].flags, 0u);
   EXPECT_EQ(boxes_[0].title, L"Nudgewell");
   EXPECT_FALSE(boxes_[0].timerOn);

@@ -296,7 +296,7 @@ TEST_F(EditWindow, FailedUpdateShowsItsErrorWithTheTimerOffThenSwitchesItOn) {
     e.cmdCancel.click();
   });
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].text.find(L"the disk said no"), std::wstring::npos) << toUtf8(boxes_[0].text);
+  EXPECT_NE(boxes_[0].text.find(L"disk said no"), std::wstring::npos) << toUtf8(boxes_[0].text);
   EXPECT_FALSE(boxes_[0].timerOn);
   EXPECT_TRUE(frmStartup.tmrMain.enabled());
   EXPECT_TRUE(stayedOpen);
@@ -308,9 +308,9 @@ TEST_F(EditWindow, TypedApostropheBecomesBackquoteAndEnterMovesOn) {
   edit([&] {
     SetForegroundWindow(e.hwnd());
     e.txtReminderText.setText(L"");
-    typeInto(e.txtReminderText.hwnd(), L"don't\r");
+    typeInto(e.txtReminderText.hwnd(), L"don't{ENTER}");
     EXPECT_EQ(e.txtReminderText.text(), L"don`t\r\n");
-    EXPECT_TRUE(pumpUntil([] { return GetFocus() == e.chkDaily.hwnd(); }));
+    EXPECT_TRUE(nw::test::pumpUntil([] { return GetFocus() == e.chkDaily.hwnd(); }, 3000));
     e.cmdCancel.click();
   });
 }

@@ -1,6 +1,7 @@
 // The manager window's list tab: what each stored row looks like, the order, the status line,
 // Delete Checked, Refresh, Hide Me, Exit, and a database that fails.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ TEST_F(ListTab, EachKindOfRowShowsItsCellsAndStyle) {
     bool active;
   } cases[] = {
       {"active one-time", {L"2024-03-20", L"1730", L"Dentist appointment at the clinic", L"0", L"A"},
-       L"Dentist appointment...", tk::formatLongDate({2024, 3, 20}), L"05:30 PM", L"", true},
+       L"Dentist appointment ...", tk::formatLongDate({2024, 3, 20}), L"05:30 PM", L"", true},
       {"active daily", {L"2024-03-19", L"0800", L"Pills", L"1", L"A"},
        L"Pills...", L"", L"08:00 AM", L"Daily", true},
       {"disabled one-time", {L"2024-03-18", L"1200", L"Old call", L"0", L"D"},
@@ -57,6 +58,44 @@ TEST_F(ListTab, EachKindOfRowShowsItsCellsAndStyle) {
   }
   EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 2 Active Reminders ");
   EXPECT_TRUE(boxes_.empty());
+}
+
+struct FindTip {
+  HWND owner, tip = nullptr;
+};
+BOOL CALLBACK findTip(HWND h, LPARAM p) {
+  auto* f = reinterpret_cast<FindTip*>(p);
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (std::wstring(cls) == TOOLTIPS_CLASSW && GetWindow(h, GW_OWNER) == f->owner) f->tip = h;
+  return f->tip == nullptr;
+}
+
+// The hint of the list as the form's tooltip holds it for the list's window.
+std::wstring listHint() {
+  FindTip find{frmReminders.hwnd()};
+  EnumThreadWindows(GetCurrentThreadId(), findTip, reinterpret_cast<LPARAM>(&find));
+  if (!find.tip) return L"<no tooltip>";
+  wchar_t text[256] = {};
+  TTTOOLINFOW ti = {};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
+  ti.hwnd = frmReminders.hwnd();
+  ti.uId = reinterpret_cast<UINT_PTR>(lst.hwnd());
+  ti.lpszText = text;
+  SendMessageW(find.tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&ti));
+  return text;
+}
+
+TEST_F(ListTab, ListKeepsItsHintAcrossFills) {
+  for (int i = 0; i < 30; ++i) insert({L"2024-03-20", L"0900", L"r", L"0", L"A"});
+  frmReminders.Show(0);
+  const LONG_PTR proc = GetWindowLongPtrW(lst.hwnd(), GWLP_WNDPROC);
+  EXPECT_EQ(listHint(), L"Double Click Item to see Description or Edit it.");
+  frmReminders.cmdRefresh.click();
+  EXPECT_EQ(listHint(), L"Double Click Item to see Description or Edit it.");
+  // The list's window procedure is the same as before the refill: whatever watches it still does.
+  EXPECT_EQ(GetWindowLongPtrW(lst.hwnd(), GWLP_WNDPROC), proc);
+  EXPECT_EQ(lst.count(), 30);
 }
 
 TEST_F(ListTab, EmptyTableShowsNoRowsAndZeroActive) {
@@ -206,7 +245,7 @@ TEST_F(ListTab, HideMeUnloadsAndTheNextShowStartsAfresh) {
 TEST_F(ListTab, ExitAsksAndNoKeepsEverything) {
   frmReminders.Show(0);
   EXPECT_FALSE(frmReminders.cmdExit.visible());
-  answer_ = IDNO;
+  recorder_->answer(IDNO);
   frmReminders.cmdExit.click();
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, L"Are you sure you want to exit this application?");
@@ -220,7 +259,7 @@ TEST_F(ListTab, ExitYesEndsTheProgramAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        answer_ = IDYES;
+        recorder_->answer(IDYES);
         frmReminders.Show(0);
         frmReminders.cmdExit.click();
         std::exit(99);  // not reached when the program ended

@@ -103,6 +103,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   gOut = argv[1];
+  tk::initApplication();
   try {
     DemoFolder folder;
     sConnString = makeConnString(folder.path);
