@@ -200,6 +200,11 @@ class DTPicker : public Control {
   store::LocalDateTime value() const;
   int hour() const;
   int minute() const;
+  bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  struct PickerImpl;
+
+ private:
+  std::shared_ptr<PickerImpl> picker_;
 };
 
 // A tab control with one page per tab; controls go onto a page with page(i) as parent, their

@@ -8,12 +8,90 @@
 
 namespace tk {
 
+struct DTPicker::PickerImpl {
+  std::wstring format;
+  // Some date pickers cannot draw a three-letter month ("MMM"): they show the whole name with
+  // stray characters. Such a picker gets the month's abbreviation as quoted text in its format
+  // instead, renewed whenever the date changes.
+  bool monthAsText = false;
+};
+
+namespace {
+
+std::wstring windowText(HWND h) {
+  const int n = GetWindowTextLengthW(h);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(h, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
+}
+
+std::wstring monthAbbreviation(int month) {
+  wchar_t name[64] = {};
+  if (month < 1 || month > 12 ||
+      !GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SABBREVMONTHNAME1 + month - 1, name, 64))
+    return L"";
+  return name;
+}
+
+// The format with every "MMM" (exactly three, outside quotes) replaced by the month's
+// abbreviation as quoted text.
+std::wstring withMonthAsText(const std::wstring& format, int month) {
+  std::wstring quoted = L"'";
+  for (wchar_t c : monthAbbreviation(month)) {
+    quoted += c;
+    if (c == L'\'') quoted += c;
+  }
+  quoted += L"'";
+  std::wstring out;
+  bool inQuotes = false;
+  for (std::size_t i = 0; i < format.size();) {
+    const wchar_t c = format[i];
+    if (c == L'\'') {
+      inQuotes = !inQuotes;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (!inQuotes && c == L'M') {
+      std::size_t run = 0;
+      while (i + run < format.size() && format[i + run] == L'M') ++run;
+      out += run == 3 ? quoted : format.substr(i, run);
+      i += run;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
 void DTPicker::create(Parent& parent, const TwipsRect& r, const std::wstring& customFormat, bool timeOnly) {
   const DWORD style = WS_TABSTOP | (timeOnly ? DTS_UPDOWN | DTS_TIMEFORMAT : DTS_SHORTDATEFORMAT);
   createWindow(parent, r, DATETIMEPICK_CLASSW, style, 0, L"");
   impl_->defaultFore = 0x80000008;
   impl_->defaultBack = 0x80000005;
-  if (!customFormat.empty()) SendMessageW(hwnd(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(customFormat.c_str()));
+  picker_ = std::make_shared<PickerImpl>();
+  picker_->format = customFormat;
+  if (customFormat.empty()) return;
+  SendMessageW(hwnd(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(customFormat.c_str()));
+  if (customFormat.find(L"MMM") != std::wstring::npos) {
+    // A picker that draws the three-letter month shows the abbreviation, not the whole name.
+    const std::wstring shown = windowText(hwnd());
+    const std::wstring full = [&] {
+      wchar_t name[64] = {};
+      GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SMONTHNAME1 + value().date.month - 1, name, 64);
+      return std::wstring(name);
+    }();
+    const std::wstring abbreviation = monthAbbreviation(value().date.month);
+    if (full != abbreviation && shown.find(full) != std::wstring::npos) {
+      picker_->monthAsText = true;
+      const std::wstring literal = withMonthAsText(customFormat, value().date.month);
+      SendMessageW(hwnd(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(literal.c_str()));
+    }
+  }
 }
 
 void DTPicker::setValue(const store::LocalDateTime& value) {
@@ -32,6 +110,10 @@ void DTPicker::setValue(const store::LocalDateTime& value) {
   // The picker refuses dates outside its range (1752 to 9999): that is a bad value too.
   if (!SendMessageW(hwnd(), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st)))
     throw RunError(380, L"Invalid property value");
+  if (picker_ && picker_->monthAsText) {
+    const std::wstring literal = withMonthAsText(picker_->format, value.date.month);
+    SendMessageW(hwnd(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(literal.c_str()));
+  }
 }
 
 store::LocalDateTime DTPicker::value() const {
@@ -48,5 +130,19 @@ store::LocalDateTime DTPicker::value() const {
 
 int DTPicker::hour() const { return value().hour; }
 int DTPicker::minute() const { return value().minute; }
+
+bool DTPicker::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (msg == WM_NOTIFY) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (hdr->code == DTN_DATETIMECHANGE && picker_ && picker_->monthAsText) {
+      // The user picked another date: the month shown as text follows it.
+      const std::wstring literal = withMonthAsText(picker_->format, value().date.month);
+      SendMessageW(hwnd(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(literal.c_str()));
+    }
+    result = 0;
+    return hdr->code == DTN_DATETIMECHANGE;
+  }
+  return Control::reflect(msg, wParam, lParam, result);
+}
 
 }  // namespace tk

@@ -244,6 +244,18 @@ TEST(Pickers, DateAndTimeRoundTripAndBadValuesAreErrors) {
   EXPECT_EQ(f.dtpDate.minute(), 30);
   EXPECT_EQ(f.dtpTime.hour(), 0);
   EXPECT_EQ(f.dtpTime.minute(), 5);
+  // The date shows as the custom format says: day, three-letter month, year.
+  wchar_t month[16] = {};
+  GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SABBREVMONTHNAME2, month, 16);
+  wchar_t shown[64] = {};
+  GetWindowTextW(f.dtpDate.hwnd(), shown, 64);
+  EXPECT_EQ(std::wstring(shown), L"29-" + std::wstring(month) + L"-2024");
+  f.dtpDate.setValue(LocalDateTime{{2024, 12, 1}, 0, 0, 0});
+  GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SABBREVMONTHNAME12, month, 16);
+  GetWindowTextW(f.dtpDate.hwnd(), shown, 64);
+  EXPECT_EQ(std::wstring(shown), L"01-" + std::wstring(month) + L"-2024");
+  GetWindowTextW(f.dtpTime.hwnd(), shown, 64);
+  EXPECT_EQ(std::wstring(shown), L"12:05 AM");
   for (const LocalDateTime& bad : {LocalDateTime{{2023, 2, 29}, 0, 0, 0}, LocalDateTime{{2024, 1, 1}, 24, 0, 0}}) {
     try {
       f.dtpDate.setValue(bad);
