@@ -10,6 +10,7 @@
 #include "store/RunError.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
+#include "windows/manager/ClientSize.h"
 #include "windows/manager/NotepadIcon.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/frmReminders.h"
@@ -67,8 +68,6 @@ tk::FormDesign FrmReminderEdit::design() {
   state_->notepad.loadOnce();
   tk::FormDesign d;
   d.caption = kTitle;
-  d.width = 6780;
-  d.height = 4005;
   d.border = tk::FormDesign::Border::FixedDialog;
   d.controlBox = true;
   d.minButton = false;
@@ -77,6 +76,7 @@ tk::FormDesign FrmReminderEdit::design() {
   d.startUp = tk::FormDesign::StartUp::CenterOwner;
   d.iconBig = state_->notepad.bigIcon.get();
   d.iconSmall = state_->notepad.smallIcon.get();
+  nw::manager::setClientSize(d, 6780, 4005);
   return d;
 }
 

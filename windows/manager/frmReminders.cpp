@@ -12,6 +12,7 @@
 #include "store/Text.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
+#include "windows/manager/ClientSize.h"
 #include "windows/manager/NotepadIcon.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"
@@ -83,8 +84,6 @@ tk::FormDesign FrmReminders::design() {
   icons_->notepad.loadOnce();
   tk::FormDesign d;
   d.caption = kTitle;
-  d.width = 10005;
-  d.height = 5865;
   d.border = tk::FormDesign::Border::Sizable;
   d.controlBox = true;
   d.minButton = true;
@@ -93,6 +92,7 @@ tk::FormDesign FrmReminders::design() {
   d.startUp = tk::FormDesign::StartUp::CenterScreen;
   d.iconBig = icons_->notepad.bigIcon.get();
   d.iconSmall = icons_->notepad.smallIcon.get();
+  nw::manager::setClientSize(d, 10005, 5865);
   return d;
 }
 

@@ -9,6 +9,7 @@
 #include "store/General.h"
 #include "store/Text.h"
 #include "tests/win32/manager/ManagerTest.h"
+#include "toolkit/Twips.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 
@@ -61,7 +62,18 @@ TEST_F(EditWindow, LoadsTheSelectedReminder) {
     // Not in the taskbar: an owned window without WS_EX_APPWINDOW.
     EXPECT_NE(GetWindow(e.hwnd(), GW_OWNER), nullptr);
     EXPECT_EQ(GetWindowLongW(e.hwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
-    EXPECT_EQ(GetWindowLongW(e.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+    EXPECT_EQ(GetWindowLongW(e.hwnd(), GWL_STYLE) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+    // Centred on the manager window, within a pixel of rounding.
+    RECT mine{}, owner{};
+    GetWindowRect(e.hwnd(), &mine);
+    GetWindowRect(frmReminders.hwnd(), &owner);
+    EXPECT_NEAR((mine.left + mine.right) / 2, (owner.left + owner.right) / 2, 1);
+    EXPECT_NEAR((mine.top + mine.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
+    // The design gives the inside of the window: 6780 x 4005 twips.
+    RECT client{};
+    GetClientRect(e.hwnd(), &client);
+    EXPECT_EQ(client.right, tk::twipsToPixelsX(6780));
+    EXPECT_EQ(client.bottom, tk::twipsToPixelsY(4005));
     e.cmdCancel.click();
   });
   EXPECT_TRUE(ran);

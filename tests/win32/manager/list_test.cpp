@@ -10,6 +10,7 @@
 #include "store/Text.h"
 #include "tests/win32/manager/ManagerTest.h"
 #include "toolkit/App.h"
+#include "toolkit/Twips.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 
@@ -100,6 +101,12 @@ TEST_F(ListTab, ListKeepsItsHintAcrossFills) {
 
 TEST_F(ListTab, EmptyTableShowsNoRowsAndZeroActive) {
   frmReminders.Show(0);
+  // The design gives the inside of the window: 10005 x 5865 twips, Hide Me and the status line
+  // inside it.
+  RECT client{};
+  GetClientRect(frmReminders.hwnd(), &client);
+  EXPECT_EQ(client.right, tk::twipsToPixelsX(10005));
+  EXPECT_EQ(client.bottom, tk::twipsToPixelsY(5865));
   EXPECT_EQ(lst.count(), 0);
   EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 0 Active Reminders ");
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
