@@ -100,9 +100,10 @@ void FrmReminders::createControls() {
   // The keyboard goes through the controls in the order of their windows, the tab control's
   // pages holding their own in creation order: cmdRefresh, cmdDelete, (the "Add New" fields:
   // date, time, message, daily, Save), cmdHide, tbReminder, lstReminders, and round again.
-  // The tab control has to be created first, because its pages must exist before anything
-  // can be put on them; it is moved behind cmdHide once that exists, and the list is the
-  // first window of its page so that it follows the tab control.
+  // (The tab control itself holds the pages, and the system's navigation passes over such
+  // containers; its place in the round stays empty.) It has to be created first, because its
+  // pages must exist before anything can be put on them; it is moved behind cmdHide once that
+  // exists, and the list is the first window of its page so that it follows the tab control.
   tbReminder.create(*this, {120, 120, 9765, 5175}, {L"Reminders", L"Add New"});
   tk::Parent& listPage = tbReminder.page(0);
   tk::Parent& addPage = tbReminder.page(1);

@@ -328,3 +328,33 @@ TEST_F(EditWindow, TypedApostropheBecomesBackquoteAndEnterMovesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditWindow, TabGoesThroughTheFieldsThenTheButtons) {
+  prepare({L"2024-03-20", L"0900", L"x", L"0", L"A"});
+  std::vector<std::wstring> seen;
+  edit([&] {
+    const std::vector<std::pair<HWND, std::wstring>> named = {
+        {e.dtpReminderDate.hwnd(), L"dtpReminderDate"}, {e.dtpReminderTime.hwnd(), L"dtpReminderTime"},
+        {e.txtReminderText.hwnd(), L"txtReminderText"}, {e.chkDaily.hwnd(), L"chkDaily"},
+        {e.chkDisable.hwnd(), L"chkDisable"}, {e.cmdSave.hwnd(), L"cmdSave"},
+        {e.cmdCancel.hwnd(), L"cmdCancel"}};
+    SetForegroundWindow(e.hwnd());
+    SetFocus(e.dtpReminderDate.hwnd());
+    nw::test::pumpFor(50);
+    for (int i = 0; i < 7; ++i) {
+      nw::test::typeKeys(L"{TAB}");
+      nw::test::pumpFor(20);
+      std::wstring name = L"?";
+      for (const auto& [h, n] : named)
+        if (h == GetFocus() || GetParent(GetFocus()) == h) name = n;
+      seen.push_back(name);
+    }
+    e.cmdCancel.click();
+  });
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"chkDisable",
+                                             L"cmdSave", L"cmdCancel", L"dtpReminderDate"}));
+}
+
+}  // namespace

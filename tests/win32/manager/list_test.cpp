@@ -275,3 +275,56 @@ TEST_F(ListTab, ExitYesEndsTheProgramAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name of the control that has the focus, or of the one whose part has it (a picker's
+// inner edit); "?" for anything else.
+std::wstring nameOf(const std::vector<std::pair<HWND, std::wstring>>& named, HWND focus) {
+  for (const auto& [h, n] : named)
+    if (h == focus) return n;
+  for (const auto& [h, n] : named)
+    if (IsChild(h, focus) && GetParent(focus) == h) return n;
+  return L"?";
+}
+
+// Where the focus goes, Tab after Tab, from `start`: the names of the controls reached.
+std::vector<std::wstring> tabWalk(HWND form, const std::vector<std::pair<HWND, std::wstring>>& named,
+                                  HWND start, int steps) {
+  SetForegroundWindow(form);
+  SetFocus(start);
+  nw::test::pumpFor(50);
+  std::vector<std::wstring> seen;
+  for (int i = 0; i < steps; ++i) {
+    nw::test::typeKeys(L"{TAB}");
+    nw::test::pumpFor(20);
+    const HWND focus = GetFocus();
+    seen.push_back(nameOf(named, focus));
+  }
+  return seen;
+}
+
+class TabOrder : public ManagerTest {};
+
+TEST_F(TabOrder, BothTabsGoRoundInTheDesignedOrder) {
+  insert({L"2024-03-20", L"0900", L"r", L"0", L"A"});
+  frmReminders.Show(0);
+  auto& f = frmReminders;
+  const std::vector<std::pair<HWND, std::wstring>> named = {
+      {f.cmdRefresh.hwnd(), L"cmdRefresh"}, {f.cmdDelete.hwnd(), L"cmdDelete"},
+      {f.dtpReminderDate.hwnd(), L"dtpReminderDate"}, {f.dtpReminderTime.hwnd(), L"dtpReminderTime"},
+      {f.txtReminderText.hwnd(), L"txtReminderText"}, {f.chkDaily.hwnd(), L"chkDaily"},
+      {f.cmdSave.hwnd(), L"cmdSave"}, {f.cmdHide.hwnd(), L"cmdHide"},
+      {f.tbReminder.hwnd(), L"tbReminder"}, {f.lstReminders.hwnd(), L"lstReminders"}};
+
+  // The designed order, except that the tab control holds its pages and so is passed over, as
+  // the system's keyboard navigation passes over every container.
+  EXPECT_EQ(tabWalk(f.hwnd(), named, f.cmdRefresh.hwnd(), 4),
+            (std::vector<std::wstring>{L"cmdDelete", L"cmdHide", L"lstReminders", L"cmdRefresh"}));
+  f.tbReminder.setTab(1);
+  EXPECT_EQ(tabWalk(f.hwnd(), named, f.dtpReminderDate.hwnd(), 6),
+            (std::vector<std::wstring>{L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"cmdSave",
+                                       L"cmdHide", L"dtpReminderDate"}));
+}
+
+}  // namespace
