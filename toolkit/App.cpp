@@ -271,6 +271,14 @@ void End() {
 }
 
 void dispatchMessage(MSG& msg) {
+  if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST && msg.hwnd) {
+    // The tooltips of a form's controls learn where the mouse is from here.
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (detail::isFormWindow(root)) {
+      if (auto* form = reinterpret_cast<Form::Impl*>(GetWindowLongPtrW(root, GWLP_USERDATA)); form && form->tooltip)
+        SendMessageW(form->tooltip.get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+    }
+  }
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (detail::isFormWindow(root) && IsDialogMessageW(root, &msg)) return;

@@ -168,7 +168,10 @@ void Control::setToolTip(const std::wstring& text) {
   if (!tip) return;
   TTTOOLINFOW ti = {};
   ti.cbSize = TTTOOLINFOW_V2_SIZE;
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  // The toolkit's message loops relay the mouse to the tooltip (TTM_RELAYEVENT), rather than
+  // letting the tooltip subclass the control: a subclassed list view pays for it on every one
+  // of the thousands of messages a bulk fill sends it.
+  ti.uFlags = TTF_IDISHWND;
   ti.hwnd = m.form->hwnd();
   ti.uId = reinterpret_cast<UINT_PTR>(m.hwnd);
   SendMessageW(tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));

@@ -8,6 +8,7 @@
 #include "tests/win32/support/Win32Test.h"
 #include "tests/win32/toolkit/TestForm.h"
 #include "toolkit/Controls.h"
+#include "toolkit/Internal.h"
 
 using nw::test::pumpPending;
 using nw::test::TestForm;
@@ -175,6 +176,37 @@ TEST(ListView, DoubleClickRaisesTheEvent) {
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(f.lstItems.selectedIndex(), 2) << "the double-clicked row is selected";
   f.Unload();
+}
+
+TEST(ListView, TooltipShowsWhenTheMouseRestsOnTheList) {
+  ListForm f;
+  f.Show();
+  fill(f.lstItems);
+  const std::wstring tip = L"Double Click Item to see Description or Edit it.";
+  f.lstItems.setToolTip(tip);
+  const HWND tooltip = f.impl()->tooltip.get();
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+
+  RECT r;
+  GetClientRect(f.lstItems.hwnd(), &r);
+  POINT at = {r.right / 2, r.bottom / 2};
+  POINT onScreen = at;
+  ClientToScreen(f.lstItems.hwnd(), &onScreen);
+  SetCursorPos(onScreen.x, onScreen.y);
+  PostMessageW(f.lstItems.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  EXPECT_TRUE(nw::test::pumpUntil([&] { return IsWindowVisible(tooltip) != 0; }, 5000));
+
+  wchar_t text[80] = {};
+  TTTOOLINFOW ti = {};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
+  ti.hwnd = f.hwnd();
+  ti.uId = reinterpret_cast<UINT_PTR>(f.lstItems.hwnd());
+  ti.lpszText = text;
+  SendMessageW(tooltip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_EQ(std::wstring(text), tip);
+  f.Unload();
+  EXPECT_FALSE(IsWindow(tooltip));
 }
 
 TEST(ListView, TenThousandItemsInOneUpdate) {
