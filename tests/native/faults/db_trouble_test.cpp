@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -75,23 +76,20 @@ constexpr std::size_t kOperationCount = std::size(kOperations);
 
 // Two rows that give every operation something to do: one due at the tick, one past its date
 // for the sweep. Written with the raw library so that a damaged schema can be filled too.
+struct DbCloser {
+  void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+
 void rawExec(const fs::path& file, const std::vector<const char*>& statements) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    sqlite3_close(db);
-    throw std::runtime_error("cannot make " + file.string());
-  }
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  DbHandle db(raw);
+  if (rc != SQLITE_OK) throw std::runtime_error("cannot make " + file.string());
   for (const char* sql : statements) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-      const std::string message = err ? err : "?";
-      sqlite3_free(err);
-      sqlite3_close(db);
-      throw std::runtime_error(message);
-    }
+    if (sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db.get()));
   }
-  sqlite3_close(db);
 }
 
 void goodDatabase(const fs::path& file) {
@@ -288,9 +286,10 @@ Outcome finishAttempt(Child& c) {
 // killed; it says when it has the lock.
 Child holdExclusive(const fs::path& file) {
   Child holder = Child::spawn([file](int fd) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK || sqlite3_exec(db.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
       return 5;
     nwtest::writeAll(fd, "L", 1);
     for (;;) ::pause();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -73,20 +74,18 @@ void writeFile(const std::wstring& path, const std::string& bytes) {
 }
 
 void rawExec(const std::wstring& path, const std::vector<const char*>& statements) {
-  sqlite3* db = nullptr;
+  struct Closer {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+  };
+  sqlite3* raw = nullptr;
   const std::string utf8 = toUtf8(path);
-  if (sqlite3_open_v2(utf8.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    throw std::runtime_error("cannot make the file");
-  }
+  const int rc = sqlite3_open_v2(utf8.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::unique_ptr<sqlite3, Closer> db(raw);
+  if (rc != SQLITE_OK) throw std::runtime_error("cannot make the file");
   for (const char* sql : statements) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      const std::string message = sqlite3_errmsg(db);
-      sqlite3_close(db);
-      throw std::runtime_error(message);
-    }
+    if (sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db.get()));
   }
-  sqlite3_close(db);
 }
 
 ExclusiveLock::ExclusiveLock(const std::wstring& path) {
