@@ -54,8 +54,14 @@ run: dist
 screenshots: dist
 	scripts/screenshots $(DIST) $(BUILD)/screenshots
 
-bench: build
-	scripts/bench
+NATIVE_RELEASE := $(BUILD)/native-release
+
+$(NATIVE_RELEASE)/CMakeCache.txt: | bootstrap
+	cmake -S . -B $(NATIVE_RELEASE) -DCMAKE_BUILD_TYPE=Release -DNUDGEWELL_SANITIZE=OFF >/dev/null
+
+bench: build $(NATIVE_RELEASE)/CMakeCache.txt
+	cmake --build $(NATIVE_RELEASE) -j $(JOBS) --target bench_tick
+	BUILD=$(BUILD) scripts/bench
 
 clean:
 	rm -rf $(NATIVE) $(WIN) $(BUILD)/dist $(BUILD)/screenshots
