@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace restest {
@@ -60,11 +62,30 @@ BOOL CALLBACK collect(HWND w, LPARAM p) {
   return TRUE;
 }
 
+// The children run on a desktop of their own (a Wine desktop window, as explorer makes it):
+// their windows take the focus there and not from the other tests' windows.
+const std::wstring& childDesktopName() {
+  static const std::wstring name = L"nwresident" + std::to_wstring(GetCurrentProcessId());
+  return name;
+}
+
+HDESK childDesktop() {
+  static HDESK desk = nullptr;
+  if (!desk) desk = OpenDesktopW(childDesktopName().c_str(), 0, FALSE, GENERIC_ALL);
+  return desk;
+}
+
+// Programs of this test process that are running now, by process id.
+std::vector<DWORD>& adopted() {
+  static std::vector<DWORD> pids;
+  return pids;
+}
+
 }  // namespace
 
 std::vector<WindowInfo> windowsOf(DWORD pid) {
   std::vector<HWND> all;
-  EnumWindows(collect, reinterpret_cast<LPARAM>(&all));
+  EnumDesktopWindows(childDesktop(), collect, reinterpret_cast<LPARAM>(&all));
   std::vector<WindowInfo> result;
   for (HWND w : all) {
     DWORD owner = 0;
@@ -77,7 +98,8 @@ std::vector<WindowInfo> windowsOf(DWORD pid) {
     GetClassNameW(w, cls, 128);
     info.cls = cls;
     info.text = textOf(w);
-    info.visible = IsWindowVisible(w) != FALSE;
+    // The style bit: IsWindowVisible answers for windows of the caller's own desktop only.
+    info.visible = (GetWindowLongW(w, GWL_STYLE) & WS_VISIBLE) != 0;
     std::vector<HWND> kids;
     EnumChildWindows(w, collect, reinterpret_cast<LPARAM>(&kids));
     for (HWND k : kids) info.childTexts.push_back(textOf(k));
@@ -124,20 +146,52 @@ bool waitFor(const std::function<bool()>& pred, DWORD timeoutMs) {
 
 ChildProgram::ChildProgram(const std::wstring& exePath) {
   std::wstring folder = exePath.substr(0, exePath.find_last_of(L'\\'));
-  std::wstring cmd = L"\"" + exePath + L"\"";
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const std::wstring explorer = std::wstring(windows) + L"\\explorer.exe";
+  std::wstring cmd = L"\"" + explorer + L"\" /desktop=" + childDesktopName() + L",1024x768 \"" + exePath + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exePath.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
+  if (!CreateProcessW(explorer.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
     ADD_FAILURE() << "cannot start the program (error " << GetLastError() << ")";
     return;
   }
   CloseHandle(pi.hThread);
-  process_ = pi.hProcess;
-  pid_ = pi.dwProcessId;
+  CloseHandle(pi.hProcess);
+  // The program is explorer's child: it is the one whose startup window (made before anything
+  // else the program does) belongs to a process this test has not seen yet.
+  DWORD pid = 0;
+  waitFor([&] {
+    if (!childDesktop()) return false;
+    std::vector<HWND> all;
+    EnumDesktopWindows(childDesktop(), collect, reinterpret_cast<LPARAM>(&all));
+    for (HWND w : all) {
+      wchar_t cls[64] = {};
+      GetClassNameW(w, cls, 64);
+      DWORD owner = 0;
+      GetWindowThreadProcessId(w, &owner);
+      bool known = false;
+      for (DWORD k : adopted()) known = known || k == owner;
+      if (!known && lstrcmpW(cls, L"NudgewellForm") == 0 && textOf(w) == L"Nudgewell") {
+        pid = owner;
+        return true;
+      }
+    }
+    return false;
+  }, 60000);
+  if (!pid) {
+    ADD_FAILURE() << "the program did not come up";
+    return;
+  }
+  process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+  pid_ = pid;
+  adopted().push_back(pid);
 }
 
 ChildProgram::~ChildProgram() {
+  auto& pids = adopted();
+  pids.erase(std::remove(pids.begin(), pids.end(), pid_), pids.end());
   if (!process_) return;
   if (running()) {
     TerminateProcess(process_, 1);
