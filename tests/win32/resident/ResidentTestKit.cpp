@@ -149,7 +149,11 @@ ChildProgram::ChildProgram(const std::wstring& exePath) {
   wchar_t windows[MAX_PATH] = {};
   GetWindowsDirectoryW(windows, MAX_PATH);
   const std::wstring explorer = std::wstring(windows) + L"\\explorer.exe";
-  std::wstring cmd = L"\"" + explorer + L"\" /desktop=" + childDesktopName() + L",1024x768 \"" + exePath + L"\"";
+  // As large as the screen: Wine sizes its display to the last desktop made, and the other
+  // tests running beside this one must keep seeing the screen they started with.
+  const std::wstring size = std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" +
+                            std::to_wstring(GetSystemMetrics(SM_CYSCREEN));
+  std::wstring cmd = L"\"" + explorer + L"\" /desktop=" + childDesktopName() + L"," + size + L" \"" + exePath + L"\"";
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
