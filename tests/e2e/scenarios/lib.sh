@@ -4,7 +4,10 @@
 
 PROBE=${PROBE:?}
 DIST=${DIST:?}
-SIZE=1024x768
+# The desktop covers the whole screen: Wine sizes its display to the last desktop made, and
+# tests running beside these must keep seeing the screen they started with.
+SIZE=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ && !done {print $2; done = 1}' || true)
+[ -n "$SIZE" ] || SIZE=1024x768
 DESK=nwe2e_${SCENARIO:-run}_$$
 WORK=$(mktemp -d /tmp/nwe2e.XXXXXX)
 # A folder name with spaces, as under "Program Files": the autostart value must survive it.
