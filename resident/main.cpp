@@ -7,9 +7,9 @@
 
 namespace {
 // OLE for the tray component and its picture, for the life of the message loop.
-struct OleSession {
+struct OleRuntime {
   HRESULT hr = OleInitialize(nullptr);
-  ~OleSession() {
+  ~OleRuntime() {
     if (SUCCEEDED(hr)) OleUninitialize();
   }
 };
@@ -18,7 +18,7 @@ struct OleSession {
 // The program has no main procedure of its own: loading the startup window starts it, and the
 // message loop runs until the last window has gone.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  OleSession ole;
+  OleRuntime ole;
   tk::initApplication();
   tk::dispatch([] { frmStartup.Load(); });
   return tk::RunMessageLoop();

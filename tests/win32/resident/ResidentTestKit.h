@@ -1,5 +1,5 @@
 #pragma once
-// Helpers the resident tests share: paths of the files the build made, copies of them, and
+// What the resident tests share: paths of the files the build made, copies of them, and
 // child processes of the real program with their windows.
 #include <windows.h>
 
