@@ -95,20 +95,15 @@ int wmain(int argc, wchar_t** argv) {
       QueryPerformanceCounter(&b);
       times.push_back(seconds(a, b, freq));
     }
-    // Where the time goes: reading the rows, making their texts, and the rest (the list).
-    std::vector<double> reads, builds;
+    // Where the time goes: reading the rows and making their texts; the rest is the list's.
+    std::vector<double> reads;
     for (int i = 0; i < runs; ++i) {
       QueryPerformanceCounter(&a);
-      const auto records = nw::manager::readReminderRecords(sConnString);
-      LARGE_INTEGER m;
-      QueryPerformanceCounter(&m);
-      const auto list = nw::manager::buildReminderList(records, [](Date d) { return tk::formatLongDate(d); });
+      const auto list = nw::manager::readReminderList(sConnString, [](Date d) { return tk::formatLongDate(d); });
       QueryPerformanceCounter(&b);
-      reads.push_back(seconds(a, m, freq));
-      builds.push_back(seconds(m, b, freq));
+      reads.push_back(seconds(a, b, freq));
     }
     std::sort(reads.begin(), reads.end());
-    std::sort(builds.begin(), builds.end());
     const int listed = frmReminders.lstReminders.count();
     frmReminders.Unload();
     if (boxes != 0 || listed != rows) {
@@ -118,8 +113,8 @@ int wmain(int argc, wchar_t** argv) {
     std::sort(times.begin(), times.end());
     std::wprintf(L"listfill: %d reminders, %d runs: median %.3f s (min %.3f s, max %.3f s)\n", rows,
                  runs, times[times.size() / 2], times.front(), times.back());
-    std::wprintf(L"  of which reading the rows %.3f s, making their texts %.3f s (medians)\n",
-                 reads[reads.size() / 2], builds[builds.size() / 2]);
+    std::wprintf(L"  of which reading the rows and making their texts: median %.3f s\n",
+                 reads[reads.size() / 2]);
   } catch (const RunError& e) {
     std::fwprintf(stderr, L"error %ld: %ls\n", e.number, e.description.c_str());
     return 1;

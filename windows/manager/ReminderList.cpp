@@ -1,6 +1,6 @@
 #include "windows/manager/ReminderList.h"
 
-#include <map>
+#include <utility>
 #include <optional>
 
 #include "store/Connection.h"
@@ -54,39 +54,65 @@ std::wstring listDateText(const store::Value& rmDate, bool daily, const LongDate
   return longDate(*date);
 }
 
-ListRow makeListRow(const ReminderRecord& r, const LongDateFormatter& longDate) {
-  const bool daily = isDailyFlag(r.rm_daily);
+ListRow makeListRow(const store::Value& rmPk, const store::Value& rmDate, const store::Value& rmTime,
+                    const store::Value& rmText, const store::Value& rmDaily,
+                    const store::Value& rmStatus, const LongDateFormatter& longDate) {
+  const bool daily = isDailyFlag(rmDaily);
   ListRow row;
-  row.pk = r.rm_pk.asInteger();
-  row.text = listItemText(r.rm_text);
-  row.date = listDateText(r.rm_date, daily, longDate);
-  row.time = listTimeText(r.rm_time);
+  row.pk = rmPk.asInteger();
+  row.text = listItemText(rmText);
+  row.date = listDateText(rmDate, daily, longDate);
+  row.time = listTimeText(rmTime);
   row.daily = daily ? L"Daily" : L"";
-  row.active = isActiveStatus(r.rm_status);
+  row.active = isActiveStatus(rmStatus);
   return row;
+}
+
+ListRow makeListRow(const ReminderRecord& r, const LongDateFormatter& longDate) {
+  return makeListRow(r.rm_pk, r.rm_date, r.rm_time, r.rm_text, r.rm_daily, r.rm_status, longDate);
 }
 
 std::wstring statusCaption(long long activeCount) {
   return L"You have " + std::to_wstring(activeCount) + L" Active Reminders ";
 }
 
+namespace {
+
+// The rows come sorted by date, so a date mostly repeats the one before; the platform's date
+// formatting is the dearest part of a row.
+class LastDateCache {
+ public:
+  explicit LastDateCache(const LongDateFormatter& longDate)
+      : formatter_([this, &longDate](Date d) -> std::wstring {
+          if (!has_ || !(d == last_)) {
+            text_ = longDate(d);
+            last_ = d;
+            has_ = true;
+          }
+          return text_;
+        }) {}
+  const LongDateFormatter& formatter() const { return formatter_; }
+
+ private:
+  bool has_ = false;
+  Date last_;
+  std::wstring text_;
+  LongDateFormatter formatter_;
+};
+
+void append(ReminderList& list, ListRow row) {
+  if (row.active) ++list.activeCount;
+  list.rows.push_back(std::move(row));
+}
+
+}  // namespace
+
 ReminderList buildReminderList(const std::vector<ReminderRecord>& records,
                                const LongDateFormatter& longDate) {
-  // The rows come sorted by date, so most dates repeat; the platform's date formatting is the
-  // dearest part of a row.
-  std::map<long long, std::wstring> formatted;
-  const LongDateFormatter cached = [&](Date d) -> std::wstring {
-    const long long key = daysFromCivil(d);
-    auto it = formatted.find(key);
-    if (it == formatted.end()) it = formatted.emplace(key, longDate(d)).first;
-    return it->second;
-  };
+  LastDateCache cache(longDate);
   ReminderList list;
   list.rows.reserve(records.size());
-  for (const ReminderRecord& r : records) {
-    list.rows.push_back(makeListRow(r, cached));
-    if (list.rows.back().active) ++list.activeCount;
-  }
+  for (const ReminderRecord& r : records) append(list, makeListRow(r, cache.formatter()));
   return list;
 }
 
@@ -106,6 +132,26 @@ std::vector<ReminderRecord> readReminderRecords(const std::wstring& connString) 
   rs.Close();
   cn.Close();
   return records;
+}
+
+ReminderList readReminderList(const std::wstring& connString, const LongDateFormatter& longDate) {
+  store::Connection cn;
+  cn.Open(connString);
+  store::Recordset rs;
+  rs.Open(kListSql, cn, store::adOpenStatic, store::adLockReadOnly, store::adCmdUnspecified);
+  LastDateCache cache(longDate);
+  ReminderList list;
+  const long count = rs.RecordCount();
+  list.rows.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (long j = 1; j <= count && !rs.eof(); ++j) {
+    append(list, makeListRow(rs.Fields(L"rm_pk"), rs.Fields(L"rm_date"), rs.Fields(L"rm_time"),
+                             rs.Fields(L"rm_text"), rs.Fields(L"rm_daily"), rs.Fields(L"rm_status"),
+                             cache.formatter()));
+    rs.MoveNext();
+  }
+  rs.Close();
+  cn.Close();
+  return list;
 }
 
 void deleteReminders(const std::wstring& connString, const std::vector<long long>& keys) {

@@ -48,6 +48,10 @@ std::wstring listTimeText(const store::Value& rmTime) noexcept;
 // Empty for a daily reminder and for a date that is missing or not a date; else the long date.
 std::wstring listDateText(const store::Value& rmDate, bool daily, const LongDateFormatter& longDate);
 
+// One row's texts from its six stored values.
+ListRow makeListRow(const store::Value& rmPk, const store::Value& rmDate, const store::Value& rmTime,
+                    const store::Value& rmText, const store::Value& rmDaily,
+                    const store::Value& rmStatus, const LongDateFormatter& longDate);
 ListRow makeListRow(const ReminderRecord& record, const LongDateFormatter& longDate);
 
 // "You have " + n + " Active Reminders "
@@ -58,12 +62,15 @@ struct ReminderList {
   long long activeCount = 0;
 };
 
-// Turns the records into list rows, in their order. Equal dates are formatted once.
+// Turns the records into list rows, in their order.
 ReminderList buildReminderList(const std::vector<ReminderRecord>& records,
                                const LongDateFormatter& longDate);
 // Reads every reminder, latest date first. Raises RunError when the database cannot be opened
 // or read, before anything is returned.
 std::vector<ReminderRecord> readReminderRecords(const std::wstring& connString);
+// Reads every reminder, latest date first, straight into list rows (what the manager list
+// does at every fill). Raises RunError like readReminderRecords.
+ReminderList readReminderList(const std::wstring& connString, const LongDateFormatter& longDate);
 
 // One delete per key, in the order given, on one connection; no transaction, so the keys
 // deleted before a failure stay deleted. Raises RunError on the first failure.

@@ -34,24 +34,12 @@ const tk::Font kVerdana9Bold{L"Verdana", 9, true};
 const tk::Font kVerdana975{L"Verdana", 9.75, false};
 const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
 
-// A bulk fill of the list: it draws nothing until the end, and the fill's messages go straight
-// to the list's own window procedure. The list's tooltip watches it by subclassing it, and
-// under Wine every message through a subclassed window costs a round trip to the server, which
-// turns a 10,000-row fill into seconds. Nothing the tooltip looks at (the mouse) arrives while
-// the fill runs, since no messages are handled meanwhile. An error in the middle of a fill must
-// not leave the list frozen or without its tooltip.
+// A bulk fill of the list: it draws nothing until the end, also when an error stops the fill
+// in the middle.
 class BulkFill {
  public:
-  explicit BulkFill(tk::ListView& list) : list_(list) {
-    HWND h = list_.hwnd();
-    const auto own = static_cast<LONG_PTR>(GetClassLongPtrW(h, GCLP_WNDPROC));
-    if (own && own != GetWindowLongPtrW(h, GWLP_WNDPROC)) saved_ = SetWindowLongPtrW(h, GWLP_WNDPROC, own);
-    list_.beginUpdate();
-  }
-  ~BulkFill() {
-    list_.endUpdate();
-    if (saved_) SetWindowLongPtrW(list_.hwnd(), GWLP_WNDPROC, saved_);
-  }
+  explicit BulkFill(tk::ListView& list) : list_(list) { list_.beginUpdate(); }
+  ~BulkFill() { list_.endUpdate(); }
   BulkFill(const BulkFill&) = delete;
   BulkFill& operator=(const BulkFill&) = delete;
 
@@ -68,7 +56,6 @@ class BulkFill {
 
  private:
   tk::ListView& list_;
-  LONG_PTR saved_ = 0;
 };
 
 }  // namespace
@@ -197,8 +184,8 @@ void FrmReminders::getReminders() {
   tk::trapAll([this] {
     // Everything is read before the list changes, so a failing database leaves the list and
     // the status line as they were.
-    const nw::manager::ReminderList list = nw::manager::buildReminderList(
-        nw::manager::readReminderRecords(sConnString), [](Date d) { return tk::formatLongDate(d); });
+    const nw::manager::ReminderList list =
+        nw::manager::readReminderList(sConnString, [](Date d) { return tk::formatLongDate(d); });
     arrReminderPk.assign(list.rows.size() + 1, 0);
     {
       BulkFill fill(lstReminders);

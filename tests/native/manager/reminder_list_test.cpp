@@ -144,7 +144,23 @@ TEST_F(ListDatabase, ReadsLatestDateFirstWithEqualDatesTogether) {
   EXPECT_TRUE((keys[2] == a && keys[3] == c) || (keys[2] == c && keys[3] == a));
 }
 
+TEST_F(ListDatabase, ReadingStraightIntoRowsGivesWhatTheRecordsGive) {
+  db.insert({L"2024-01-10", L"0900", L"one", L"0", L"A"});
+  db.insert({L"2024-01-10", L"2575", Value(), L"1", L"D"});
+  db.insert({Value(), L"1200", L"three", L"x", L"a"});
+  db.insert({L"2025-06-01", L"0000", std::wstring(30, L'y'), L"0", L"A"});
+  const nw::manager::ReminderList direct = nw::manager::readReminderList(db.connString(), fakeLongDate);
+  const nw::manager::ReminderList built = nw::manager::buildReminderList(
+      nw::manager::readReminderRecords(db.connString()), fakeLongDate);
+  ASSERT_EQ(direct.rows.size(), 4u);
+  EXPECT_EQ(direct.rows, built.rows);
+  EXPECT_EQ(direct.activeCount, 2);
+  EXPECT_EQ(direct.rows[0].date, L"long 2025-06-01");
+  EXPECT_EQ(direct.rows[3].text, L"three...");
+}
+
 TEST_F(ListDatabase, EmptyTableGivesNoRows) {
+  EXPECT_TRUE(nw::manager::readReminderList(db.connString(), fakeLongDate).rows.empty());
   EXPECT_TRUE(nw::manager::readReminderRecords(db.connString()).empty());
 }
 
@@ -164,6 +180,7 @@ TEST(ListErrors, MissingDatabaseRaisesRunError) {
   const std::wstring conn = nwtest::connStringFor(folder.file("absent.mdb"));
   EXPECT_THROW(nw::manager::readReminderRecords(conn), RunError);
   EXPECT_THROW(nw::manager::deleteReminders(conn, {1}), RunError);
+  EXPECT_THROW(nw::manager::readReminderList(conn, fakeLongDate), RunError);
 }
 
 }  // namespace
