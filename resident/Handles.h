@@ -25,11 +25,6 @@ struct RegKeyCloser {
 };
 using UniqueRegKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegKeyCloser>;
 
-struct IconDestroyer {
-  void operator()(HICON h) const noexcept { DestroyIcon(h); }
-};
-using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
-
 // A BSTR that is freed when it goes.
 class Bstr {
  public:

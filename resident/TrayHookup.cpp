@@ -65,14 +65,14 @@ void TrayPicture::create(HINSTANCE module, int iconResource) {
   reset();
   // The notification area draws small icons; asking for exactly that size lets the icon file's
   // own small image be used instead of a shrunken large one, at any DPI.
-  HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(iconResource), IMAGE_ICON,
-                                             GetSystemMetrics(SM_CXSMICON),
-                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-  if (!icon) {
+  tk::OwnedIcon loaded = tk::loadIconResource(iconResource, GetSystemMetrics(SM_CXSMICON),
+                                              GetSystemMetrics(SM_CYSMICON), module);
+  if (!loaded) {
     DWORD err = GetLastError();
     throw RunError(481, L"Invalid picture: the program's icon cannot be loaded. " + win32Message(err));
   }
-  icon_.reset(icon);
+  icon_ = std::move(loaded);
+  HICON icon = icon_.get();
   PICTDESC desc{};
   desc.cbSizeofstruct = sizeof(desc);
   desc.picType = PICTYPE_ICON;

@@ -7,6 +7,7 @@
 
 #include "resident/ComPtr.h"
 #include "resident/Handles.h"
+#include "toolkit/Icons.h"
 
 struct _Perchlight;
 
@@ -55,7 +56,7 @@ class TrayPicture {
   HICON icon() const { return icon_.get(); }
 
  private:
-  UniqueIcon icon_;
+  tk::OwnedIcon icon_;
   ComPtr<IPictureDisp> picture_;  // does not own the icon
 };
 

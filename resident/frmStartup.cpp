@@ -16,6 +16,7 @@
 #include "store/RunError.h"
 #include "store/Text.h"
 #include "toolkit/App.h"
+#include "toolkit/Icons.h"
 #include "tray/Perchlight.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
@@ -34,13 +35,6 @@ constexpr UINT kMinuteIntervalMs = 60000;
 constexpr int kRingsIcon = 1;
 
 HINSTANCE programModule() { return GetModuleHandleW(nullptr); }
-
-// The icon at a given size from the program file; nullptr when the file carries none (a test
-// program).
-nw::resident::UniqueIcon loadRings(int cx, int cy) {
-  return nw::resident::UniqueIcon(static_cast<HICON>(
-      LoadImageW(programModule(), MAKEINTRESOURCEW(kRingsIcon), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
-}
 
 std::wstring describe(const std::exception& e) {
   if (auto* run = dynamic_cast<const RunError*>(&e)) return run->description;
@@ -82,7 +76,7 @@ void bringToFront(HWND w) {
 }  // namespace
 
 struct FrmStartup::State {
-  nw::resident::UniqueIcon iconBig, iconSmall;  // the form's own picture, kept for its window
+  tk::WindowIcons icons;  // the form's own picture, kept for its window
 
   // Tray icon set-up (step 4) until the unload.
   ComPtr<nw::resident::TrayEventSink> sink;
@@ -104,10 +98,7 @@ FrmStartup::FrmStartup() : state_(std::make_unique<State>()) {
 FrmStartup::~FrmStartup() = default;
 
 tk::FormDesign FrmStartup::design() {
-  if (!state_->iconBig)
-    state_->iconBig = loadRings(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
-  if (!state_->iconSmall)
-    state_->iconSmall = loadRings(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+  state_->icons.loadOnce(kRingsIcon);
   tk::FormDesign d;
   d.caption = kTitle;
   d.width = 3000;
@@ -117,8 +108,8 @@ tk::FormDesign FrmStartup::design() {
   d.maxButton = false;
   d.showInTaskbar = false;
   d.startUp = tk::FormDesign::StartUp::Manual;
-  d.iconBig = state_->iconBig.get();
-  d.iconSmall = state_->iconSmall.get();
+  d.iconBig = state_->icons.bigIcon.get();
+  d.iconSmall = state_->icons.smallIcon.get();
   return d;
 }
 

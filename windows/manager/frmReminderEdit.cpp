@@ -10,6 +10,7 @@
 #include "store/RunError.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Icons.h"
 #include "windows/manager/ClientSize.h"
 #include "windows/manager/NotepadIcon.h"
 #include "windows/manager/ReminderEntry.h"
@@ -46,7 +47,7 @@ Selected readSelected() {
 }  // namespace
 
 struct FrmReminderEdit::State {
-  nw::manager::NotepadIcons notepad;
+  tk::WindowIcons notepad;
   // What the next load shows: read before the window opens, so a row that cannot be read
   // never opens a half-filled window.
   std::optional<Selected> pending;
@@ -65,7 +66,7 @@ bool FrmReminderEdit::showSelectedReminder() {
 }
 
 tk::FormDesign FrmReminderEdit::design() {
-  state_->notepad.loadOnce();
+  state_->notepad.loadOnce(nw::manager::kNotepadIconId);
   tk::FormDesign d;
   d.caption = kTitle;
   d.border = tk::FormDesign::Border::FixedDialog;

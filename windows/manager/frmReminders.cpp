@@ -12,6 +12,7 @@
 #include "store/Text.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Icons.h"
 #include "windows/manager/ClientSize.h"
 #include "windows/manager/NotepadIcon.h"
 #include "windows/manager/ReminderEntry.h"
@@ -61,14 +62,14 @@ class BulkFill {
 }  // namespace
 
 struct FrmReminders::Icons {
-  nw::manager::NotepadIcons notepad;
+  tk::WindowIcons notepad;
 };
 
 FrmReminders::FrmReminders() : icons_(std::make_unique<Icons>()) {}
 FrmReminders::~FrmReminders() = default;
 
 tk::FormDesign FrmReminders::design() {
-  icons_->notepad.loadOnce();
+  icons_->notepad.loadOnce(nw::manager::kNotepadIconId);
   tk::FormDesign d;
   d.caption = kTitle;
   d.border = tk::FormDesign::Border::Sizable;

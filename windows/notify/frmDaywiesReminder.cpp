@@ -7,8 +7,9 @@
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Twips.h"
+#include "toolkit/Icons.h"
+#include "windows/manager/NotepadIcon.h"
 #include "windows/manager/frmReminders.h"
-#include "windows/notify/OwnedIcon.h"
 #include "windows/notify/TodayReminders.h"
 
 FrmDaywiesReminder frmDaywiesReminder;
@@ -41,7 +42,8 @@ void fitOuterSize(int& width, int& height) {
 // The window's own notepad icon and the rings of Image1. They are loaded once and kept for the
 // life of the program, because the window and the picture only borrow them.
 struct FrmDaywiesReminder::Icons {
-  nw::notify::OwnedIcon notepadBig, notepadSmall, rings;
+  tk::WindowIcons notepad;
+  tk::OwnedIcon rings;
 };
 
 FrmDaywiesReminder::FrmDaywiesReminder() = default;
@@ -50,12 +52,8 @@ FrmDaywiesReminder::~FrmDaywiesReminder() = default;
 tk::FormDesign FrmDaywiesReminder::design() {
   if (!icons_) {
     icons_ = std::make_unique<Icons>();
-    using nw::notify::OwnedIcon;
-    icons_->notepadBig = OwnedIcon::fromResource(nw::notify::kNotepadIconId, GetSystemMetrics(SM_CXICON),
-                                                 GetSystemMetrics(SM_CYICON));
-    icons_->notepadSmall = OwnedIcon::fromResource(
-        nw::notify::kNotepadIconId, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
-    icons_->rings = OwnedIcon::fromResource(nw::notify::kRingsIconId, 32, 32);
+    icons_->notepad.loadOnce(nw::manager::kNotepadIconId);
+    icons_->rings = tk::loadIconResource(nw::manager::kRingsIconId, 32);
   }
   tk::FormDesign d;
   d.caption = L"Today's Reminders";
@@ -67,8 +65,8 @@ tk::FormDesign FrmDaywiesReminder::design() {
   d.showInTaskbar = true;
   d.startUp = tk::FormDesign::StartUp::CenterScreen;
   d.backColor = kGrey;
-  d.iconBig = icons_->notepadBig.get();
-  d.iconSmall = icons_->notepadSmall.get();
+  d.iconBig = icons_->notepad.bigIcon.get();
+  d.iconSmall = icons_->notepad.smallIcon.get();
   return d;
 }
 
