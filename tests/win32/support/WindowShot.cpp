@@ -1,10 +1,15 @@
-#include "tests/win32/notify/WindowShot.h"
+#include "tests/win32/support/WindowShot.h"
 
 #include <cstdio>
 #include <memory>
-#include <vector>
+#include <utility>
 
-namespace nw::shots {
+#include "store/Connection.h"
+#include "store/General.h"
+#include "store/Schema.h"
+#include "toolkit/App.h"
+
+namespace nw::test {
 namespace {
 
 struct ScreenDc {
@@ -50,8 +55,9 @@ void settle(DWORD milliseconds) {
   } while (GetTickCount() - start < milliseconds);
 }
 
-bool writeWindowBmp(HWND window, const std::wstring& path) {
+bool writeWindowBmp(HWND window, const std::wstring& path, bool bringToFront) {
   if (!IsWindow(window)) return false;
+  if (bringToFront) SetForegroundWindow(window);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   settle(300);
   RECT r{};
@@ -97,4 +103,37 @@ bool writeWindowBmp(HWND window, const std::wstring& path) {
   return ok;
 }
 
-}  // namespace nw::shots
+ShotRun::ShotRun(std::wstring outFolder, LocalDateTime now) : out_(std::move(outFolder)), clock_(now) {
+  sConnString = makeConnString(folder_.path());
+  store::createDatabase(store::dataSourceOf(sConnString));
+  tk::setMsgBoxHandler([this](const std::wstring& text, UINT, const std::wstring&) {
+    std::fwprintf(stderr, L"message box: %ls\n", text.c_str());
+    ++failures_;
+    return IDOK;
+  });
+}
+
+ShotRun::~ShotRun() { tk::setMsgBoxHandler(nullptr); }
+
+void ShotRun::addReminder(const wchar_t* date, const wchar_t* time, const wchar_t* text, const wchar_t* daily,
+                          const wchar_t* status) {
+  store::Connection cn;
+  cn.Open(sConnString);
+  cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
+             L"values (?, ?, ?, ?, ?)",
+             {date, time, text, daily, status});
+  cn.Close();
+}
+
+bool ShotRun::shoot(HWND window, const wchar_t* name, bool bringToFront) {
+  const std::wstring path = out_ + L"\\" + name;
+  if (writeWindowBmp(window, path, bringToFront)) {
+    std::fwprintf(stdout, L"wrote %ls\n", path.c_str());
+    return true;
+  }
+  std::fwprintf(stderr, L"could not write %ls\n", path.c_str());
+  ++failures_;
+  return false;
+}
+
+}  // namespace nw::test
