@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/RunError.h"
-#include "tests/win32/notify/NotifyTestSupport.h"
+#include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
 #include "toolkit/Twips.h"
 #include "windows/notify/frmShowAlert.h"
@@ -46,7 +46,7 @@ class AlertWindow : public ::testing::Test {
   std::vector<std::wstring> chimes;
   std::vector<Tick> ticks;
   bool chimeThrows = false;
-  nw::test::MsgBoxes boxes;
+  nw::test::MsgBoxRecorder boxes;
 };
 
 TEST_F(AlertWindow, StandsOnTopWithoutTitleBarOrTaskbarButton) {
@@ -91,7 +91,8 @@ TEST_F(AlertWindow, TextIsLockedAndScrollsVertically) {
   EXPECT_TRUE(style & ES_MULTILINE);
   EXPECT_TRUE(style & ES_READONLY);
   EXPECT_TRUE(style & WS_VSCROLL);
-  nw::test::typeInto(box, L"typed over");
+  SetFocus(box);
+  nw::test::typeKeys(L"typed over");
   EXPECT_EQ(frmShowAlert.txtReminder.text(), text);
 }
 
@@ -100,12 +101,12 @@ TEST_F(AlertWindow, HeadingAlternatesEveryTickAndChimesOnEverySecond) {
   watchTicks();
   frmShowAlert.txtReminder.setText(L"Stand up and stretch");
   frmShowAlert.Show(0);
-  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 5; }));
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 5; }, 15000));
   const std::vector<Tick> expected = {
       {kWhite, 0}, {kRed, 1}, {kWhite, 1}, {kRed, 2}, {kWhite, 2}};
   EXPECT_EQ(std::vector<Tick>(ticks.begin(), ticks.begin() + 5), expected);
   for (const std::wstring& path : chimes) EXPECT_EQ(path, tk::AppPath() + L"\\chimes.wav");
-  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_TRUE(boxes.calls().empty());
 }
 
 TEST_F(AlertWindow, AFailingChimeIsIgnoredAndTheFlashingGoesOn) {
@@ -113,16 +114,16 @@ TEST_F(AlertWindow, AFailingChimeIsIgnoredAndTheFlashingGoesOn) {
   frmShowAlert.Load();
   watchTicks();
   frmShowAlert.Show(0);
-  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 4; }));
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 4; }, 15000));
   EXPECT_EQ(chimes.size(), 2u);
   EXPECT_EQ(ticks[3].heading, kRed);
-  EXPECT_TRUE(boxes.texts().empty()) << "no error report for a chime";
+  EXPECT_TRUE(boxes.calls().empty()) << "no error report for a chime";
   EXPECT_TRUE(frmShowAlert.isLoaded());
 }
 
 TEST_F(AlertWindow, OkClosesTheModalShowAndLeavesNothingBehind) {
   const int formsBefore = tk::Form::loadedCount();
-  const nw::test::ResourceCounts before = nw::test::resourceCounts();
+  const nw::test::GuiCounts before = nw::test::guiCounts();
   for (int round = 0; round < 3; ++round) {
     frmShowAlert.Load();
     frmShowAlert.txtReminder.setText(L"Round " + std::to_wstring(round));
@@ -135,7 +136,7 @@ TEST_F(AlertWindow, OkClosesTheModalShowAndLeavesNothingBehind) {
       ++tickCount;
       if (!clicked && chimes.size() > chimesBefore) {
         clicked = true;
-        nw::test::clickLabel(frmShowAlert.lblOK.hwnd());
+        nw::test::clickCentre(frmShowAlert.lblOK.hwnd());
       }
     };
     const HWND w = frmShowAlert.hwnd();
@@ -150,7 +151,7 @@ TEST_F(AlertWindow, OkClosesTheModalShowAndLeavesNothingBehind) {
   const std::size_t chimesAtUnload = chimes.size();
   nw::test::pumpFor(1000);
   EXPECT_EQ(chimes.size(), chimesAtUnload) << "the timer went with the window";
-  EXPECT_EQ(nw::test::resourceCounts(), before);
+  EXPECT_EQ(nw::test::guiCounts(), before);
 }
 
 TEST_F(AlertWindow, EveryLoadStartsFromTheDesignedState) {
@@ -158,7 +159,7 @@ TEST_F(AlertWindow, EveryLoadStartsFromTheDesignedState) {
   watchTicks();
   frmShowAlert.txtReminder.setText(L"First");
   frmShowAlert.Show(0);
-  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 1; }));
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 1; }, 15000));
   ASSERT_EQ(frmShowAlert.lblTop.foreColor(), kWhite);
   frmShowAlert.Unload();
   frmShowAlert.Load();

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "store/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/RunError.h"
 #include "store/Schema.h"
 #include "store/Text.h"
-#include "tests/win32/notify/NotifyTestSupport.h"
+#include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
 #include "toolkit/Twips.h"
 #include "windows/manager/frmReminders.h"
@@ -41,20 +40,11 @@ struct Listed {
 class TodayWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"nw-today-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-              std::to_wstring(GetTickCount());
-    ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
-    sConnString = makeConnString(folder_);
+    sConnString = makeConnString(folder_.path());
     store::createDatabase(store::dataSourceOf(sConnString));
-    setTestClock([] { return LocalDateTime{kToday, 8, 0, 0}; });
   }
   void TearDown() override {
     if (frmDaywiesReminder.isLoaded()) frmDaywiesReminder.Unload();
-    clearTestClock();
-    DeleteFileW(store::dataSourceOf(makeConnString(folder_)).c_str());
-    RemoveDirectoryW(folder_.c_str());
   }
 
   void insert(const std::vector<Row>& rows) {
@@ -75,8 +65,9 @@ class TodayWindow : public ::testing::Test {
     return rows;
   }
 
-  std::wstring folder_;
-  nw::test::MsgBoxes boxes;
+  nw::test::TempFolder folder_;
+  nw::test::TestClock clock_{LocalDateTime{kToday, 8, 0, 0}};
+  nw::test::MsgBoxRecorder boxes;
 };
 
 TEST_F(TodayWindow, ListsTodaysRemindersInTimeOrder) {
@@ -114,7 +105,7 @@ TEST_F(TodayWindow, ListsTodaysRemindersInTimeOrder) {
     EXPECT_FALSE(frmDaywiesReminder.Label2.caption().empty());
     frmDaywiesReminder.Unload();
   }
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(boxes.calls().empty());
 }
 
 TEST_F(TodayWindow, LooksAsDesigned) {
@@ -164,10 +155,10 @@ TEST_F(TodayWindow, DatabaseFailureShowsOneBoxAndTheWindowStillOpens) {
   ASSERT_FALSE(expected.empty());
 
   frmDaywiesReminder.Show(0);
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  EXPECT_EQ(boxes.boxes()[0].text, expected);
-  EXPECT_EQ(boxes.boxes()[0].flags, 0u);
-  EXPECT_EQ(boxes.boxes()[0].title, L"Nudgewell");
+  ASSERT_EQ(boxes.calls().size(), 1u);
+  EXPECT_EQ(boxes.calls()[0].text, expected);
+  EXPECT_EQ(boxes.calls()[0].flags, 0u);
+  EXPECT_EQ(boxes.calls()[0].title, L"Nudgewell");
   EXPECT_TRUE(frmDaywiesReminder.isVisible());
   EXPECT_EQ(frmDaywiesReminder.lstReminders.count(), 0);
   EXPECT_EQ(frmDaywiesReminder.Label2.caption(), tk::formatLongDate(kToday));
@@ -178,7 +169,7 @@ TEST_F(TodayWindow, AnUnreadableTimeEmptiesOnlyItsOwnCell) {
   frmDaywiesReminder.Load();
   const std::vector<Listed> expected = {{L"Standup...", L"09:30 AM", true}, {L"Damaged...", L"", true}};
   EXPECT_EQ(listed(), expected);
-  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_TRUE(boxes.calls().empty());
 }
 
 TEST_F(TodayWindow, HiddenButtonShowsTheManagerModally) {

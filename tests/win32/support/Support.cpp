@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "store/Clock.h"
 #include "tests/win32/support/Win32Test.h"
@@ -84,6 +85,41 @@ void typeKeys(const std::wstring& keys) {
     pumpPending();
   }
 }
+
+void clickCentre(HWND control) {
+  RECT r{};
+  GetClientRect(control, &r);
+  const LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
+// ---- Watchdog ------------------------------------------------------------------------------
+
+namespace {
+struct WatchdogState {
+  UINT_PTR timer = 0;
+  std::function<void()> action;
+  bool fired = false;
+} watchdog;
+
+void CALLBACK watchdogFired(HWND, UINT, UINT_PTR, DWORD) {
+  KillTimer(nullptr, std::exchange(watchdog.timer, 0));
+  watchdog.fired = true;
+  if (auto action = std::exchange(watchdog.action, nullptr)) action();
+}
+}  // namespace
+
+Watchdog::Watchdog(UINT timeoutMs, std::function<void()> action) {
+  watchdog.fired = false;
+  watchdog.action = std::move(action);
+  watchdog.timer = SetTimer(nullptr, 0, timeoutMs, watchdogFired);
+}
+Watchdog::~Watchdog() {
+  if (watchdog.timer) KillTimer(nullptr, std::exchange(watchdog.timer, 0));
+  watchdog.action = nullptr;
+}
+bool Watchdog::fired() const { return watchdog.fired; }
 
 // ---- MsgBoxRecorder ------------------------------------------------------------------------
 

@@ -27,6 +27,20 @@ void pumpPending();
 // character as the WM_CHAR the keyboard layout would produce. Then runs the queue.
 void typeKeys(const std::wstring& keys);
 
+// A left click in the middle of a control, queued as the mouse would queue it.
+void clickCentre(HWND control);
+
+// Runs action from the message loop if it is still alive after timeoutMs: it keeps a test that
+// waits in a modal show from hanging. One at a time.
+class Watchdog {
+ public:
+  Watchdog(UINT timeoutMs, std::function<void()> action);
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  bool fired() const;
+};
+
 // Installs itself as the message-box seam for its lifetime and records every box. Each box is
 // answered from the queue of answers, else with OK (1) for an OK-only box and Yes (6) for the
 // others.
