@@ -4,13 +4,10 @@
 
 #include <memory>
 #include <stdexcept>
-#include <utility>
 
 #include "resident/frmStartup.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "store/Recordset.h"
-#include "store/Schema.h"
 #include "store/Text.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
@@ -35,21 +32,6 @@ class File {
  private:
   HANDLE h_;
 };
-
-std::function<void()> gInside;
-bool gRan = false;
-
-void CALLBACK runInside(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  std::function<void()> inside = std::exchange(gInside, nullptr);
-  gRan = true;
-  try {
-    if (inside) inside();
-  } catch (...) {
-    ADD_FAILURE() << "an exception escaped the modal part of the test";
-  }
-  if (frmReminderEdit.isLoaded()) frmReminderEdit.Unload();
-}
 
 }  // namespace
 
@@ -102,21 +84,13 @@ ExclusiveLock::ExclusiveLock(const std::wstring& path) {
 ExclusiveLock::~ExclusiveLock() { sqlite3_close(db_); }
 
 bool whileModal(const std::function<void()>& open, const std::function<void()>& inside) {
-  gInside = inside;
-  gRan = false;
-  const UINT_PTR id = SetTimer(nullptr, 0, 50, runInside);
-  open();
-  if (!gRan) {
-    KillTimer(nullptr, id);
-    gInside = nullptr;
-  }
-  return gRan;
+  return nw::test::whileModal(open, inside, [] {
+    if (frmReminderEdit.isLoaded()) frmReminderEdit.Unload();
+  });
 }
 
 void WindowsFaults::SetUp() {
-  temp_ = std::make_unique<nw::test::TempFolder>();
-  sConnString = makeConnString(temp_->path());
-  store::createDatabase(store::dataSourceOf(sConnString));
+  db_ = std::make_unique<nw::test::ReminderDatabase>();
   clock_ = std::make_unique<nw::test::TestClock>(LocalDateTime{kToday, 9, 41, 0});
   recorder_ = std::make_unique<nw::test::MsgBoxRecorder>();
   recorder_->onShow = [this](const nw::test::MsgBoxRecorder::Call& c) {
@@ -137,30 +111,10 @@ void WindowsFaults::TearDown() {
   SetFileAttributesW(databaseFile().c_str(), FILE_ATTRIBUTE_NORMAL);
   recorder_.reset();
   clock_.reset();
-  temp_.reset();
+  db_.reset();
 }
 
 std::wstring WindowsFaults::databaseFile() const { return store::dataSourceOf(sConnString); }
-
-long long WindowsFaults::insert(const StoredRow& r) {
-  store::Connection cn;
-  cn.Open(sConnString);
-  cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
-             L"values (?, ?, ?, ?, ?)",
-             {r.date, r.time, r.text, r.daily, r.status});
-  return cn.lastInsertId();
-}
-
-StoredRow WindowsFaults::row(long long pk) {
-  store::Connection cn;
-  cn.Open(sConnString);
-  store::Recordset rs;
-  rs.Open(L"select * from reminder_master where rm_pk = ?", cn, store::adOpenStatic, store::adLockReadOnly,
-          store::adCmdUnspecified, {store::Value(pk)});
-  if (rs.eof()) return {store::Value(), store::Value(), store::Value(L"<gone>"), store::Value(), store::Value()};
-  return {rs.Fields(L"rm_date"), rs.Fields(L"rm_time"), rs.Fields(L"rm_text"), rs.Fields(L"rm_daily"),
-          rs.Fields(L"rm_status")};
-}
 
 int WindowsFaults::listRowOf(long long pk) {
   const int n = frmReminders.lstReminders.count();

@@ -12,6 +12,7 @@
 
 #include "store/Dates.h"
 #include "store/Value.h"
+#include "tests/win32/support/ReminderDatabase.h"
 #include "tests/win32/support/Win32Test.h"
 
 struct sqlite3;
@@ -26,9 +27,7 @@ struct Box {
   std::wstring title;
 };
 
-struct StoredRow {
-  store::Value date, time, text, daily, status;
-};
+using nw::test::StoredRow;
 
 // The file as it lies on disk: whether it is there, and its bytes.
 struct FileState {
@@ -64,13 +63,13 @@ class WindowsFaults : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  long long insert(const StoredRow& row);
-  StoredRow row(long long pk);
+  long long insert(const StoredRow& r) { return db_->insert(r); }
+  StoredRow row(long long pk) { return db_->row(pk); }
   std::wstring databaseFile() const;
   // The manager list's row (from 1) whose key is pk, or 0.
   static int listRowOf(long long pk);
 
-  std::unique_ptr<nw::test::TempFolder> temp_;
+  std::unique_ptr<nw::test::ReminderDatabase> db_;
   std::unique_ptr<nw::test::TestClock> clock_;
   std::unique_ptr<nw::test::MsgBoxRecorder> recorder_;
   std::vector<Box> boxes_;  // every box shown, in order

@@ -12,6 +12,7 @@
 
 #include "store/Dates.h"
 #include "store/Value.h"
+#include "tests/win32/support/ReminderDatabase.h"
 #include "tests/win32/support/Win32Test.h"
 
 namespace nwtest {
@@ -25,9 +26,7 @@ struct Box {
   bool timerOn = false;   // frmStartup.tmrMain.enabled() while the box was up
 };
 
-struct StoredRow {
-  store::Value date, time, text, daily, status;
-};
+using nw::test::StoredRow;
 
 // Runs `inside` from the message loop of whatever modal show `open` starts (the edit window's),
 // then returns when `open` returns. If `inside` leaves the window open, it is unloaded.
@@ -41,17 +40,17 @@ class ManagerTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  long long insert(const StoredRow& row);
+  long long insert(const StoredRow& r) { return db_->insert(r); }
   void execute(const std::wstring& sql);
   long long count();
   // The row with this key; text "<gone>" in rm_text when there is none.
-  StoredRow row(long long pk);
+  StoredRow row(long long pk) { return db_->row(pk); }
   std::vector<long long> keys();         // every stored key, ascending
 
   // The list row (from 1) whose key is pk, or 0.
   int listRowOf(long long pk);
 
-  std::unique_ptr<nw::test::TempFolder> temp_;
+  std::unique_ptr<nw::test::ReminderDatabase> db_;
   std::unique_ptr<nw::test::TestClock> clock_;
   std::unique_ptr<nw::test::MsgBoxRecorder> recorder_;
   std::wstring folder_;

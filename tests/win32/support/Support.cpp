@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -120,6 +122,45 @@ Watchdog::~Watchdog() {
   watchdog.action = nullptr;
 }
 bool Watchdog::fired() const { return watchdog.fired; }
+
+// ---- whileModal ----------------------------------------------------------------------------
+
+namespace {
+struct ModalPart {
+  std::function<void()> inside, after;
+  bool ran = false;
+} modalPart;
+
+void CALLBACK runInside(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  std::function<void()> inside = std::exchange(modalPart.inside, nullptr);
+  std::function<void()> after = std::exchange(modalPart.after, nullptr);
+  modalPart.ran = true;
+  try {
+    if (inside) inside();
+  } catch (...) {
+    ADD_FAILURE() << "an exception escaped the modal part of the test";
+  }
+  try {
+    if (after) after();
+  } catch (...) {
+    ADD_FAILURE() << "closing the modal window failed";
+  }
+}
+}  // namespace
+
+bool whileModal(const std::function<void()>& open, const std::function<void()>& inside,
+                const std::function<void()>& after) {
+  modalPart = {inside, after, false};
+  const UINT_PTR id = SetTimer(nullptr, 0, 50, runInside);
+  open();
+  if (!modalPart.ran) {
+    // The window never opened: the timer has not run.
+    KillTimer(nullptr, id);
+    modalPart = {};
+  }
+  return modalPart.ran;
+}
 
 // ---- MsgBoxRecorder ------------------------------------------------------------------------
 

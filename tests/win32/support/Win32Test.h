@@ -41,6 +41,12 @@ class Watchdog {
   bool fired() const;
 };
 
+// Runs inside from the message loop of the modal show that open starts (a timer's tick inside
+// that loop), then after() to close whatever inside left open. Answers whether inside ran, that
+// is, whether a modal loop came up; an exception out of inside is a test failure.
+bool whileModal(const std::function<void()>& open, const std::function<void()>& inside,
+                const std::function<void()>& after);
+
 // Installs itself as the message-box seam for its lifetime and records every box. Each box is
 // answered from the queue of answers, else with OK (1) for an OK-only box and Yes (6) for the
 // others.
