@@ -3,10 +3,28 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 namespace restest {
+
+namespace {
+std::function<void()> g_later;
+void CALLBACK runLater(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto f = std::move(g_later);
+  g_later = nullptr;
+  if (f) f();
+}
+}  // namespace
+
+void later(std::function<void()> f) {
+  g_later = std::move(f);
+  SetTimer(nullptr, 0, 20, runLater);
+}
+
+void cancelLater() { g_later = nullptr; }
 
 std::wstring buildPath(const char* path) {
   std::wstring w;

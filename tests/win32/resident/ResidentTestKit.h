@@ -48,6 +48,12 @@ void pressOk(const WindowInfo& box);
 // should end the next test's loops.
 void dropQuitRequests();
 
+// Runs f once from this thread's message loop shortly after, whichever loop is pumping (a modal
+// show's included). One at a time: a later call replaces what is still waiting.
+void later(std::function<void()> f);
+// Drops what later() still has waiting.
+void cancelLater();
+
 // Waits (pumping this thread's messages) until pred holds or timeoutMs passes.
 bool waitFor(const std::function<bool()>& pred, DWORD timeoutMs);
 

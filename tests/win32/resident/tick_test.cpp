@@ -22,18 +22,7 @@
 
 namespace {
 
-// Runs f from this thread's message loop, whichever loop is pumping (a modal show's included).
-std::function<void()> g_later;
-void CALLBACK runLater(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  auto f = std::move(g_later);
-  g_later = nullptr;
-  if (f) f();
-}
-void later(std::function<void()> f) {
-  g_later = std::move(f);
-  SetTimer(nullptr, 0, 20, runLater);
-}
+using restest::later;
 
 // Ends a modal alert that nothing else would end, so a broken test fails instead of hanging.
 bool g_watchdogFired = false;
@@ -163,7 +152,7 @@ TEST_P(TickCases, AlertTextBeepAndRetiredRows) {
     EXPECT_EQ(shownText, c.alertText);
     EXPECT_EQ(beepsWhenShown, 1) << "one beep, before the alert";
   } else {
-    g_later = nullptr;
+    restest::cancelLater();
     EXPECT_EQ(beeps, 0);
   }
   EXPECT_FALSE(frmShowAlert.isLoaded());

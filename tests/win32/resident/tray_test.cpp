@@ -22,17 +22,7 @@
 
 namespace {
 
-std::function<void()> g_later;
-void CALLBACK runLater(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  auto f = std::move(g_later);
-  g_later = nullptr;
-  if (f) f();
-}
-void later(std::function<void()> f) {
-  g_later = std::move(f);
-  SetTimer(nullptr, 0, 20, runLater);
-}
+using restest::later;
 
 HRESULT invoke(IDispatch* sink, DISPID id) {
   DISPPARAMS none{};
