@@ -11,9 +11,8 @@
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
-#include "windows/manager/ClientSize.h"
-#include "windows/manager/NotepadIcon.h"
 #include "windows/manager/ReminderEntry.h"
+#include "windows/manager/WindowDesign.h"
 #include "windows/manager/frmReminders.h"
 
 FrmReminderEdit frmReminderEdit;
@@ -21,7 +20,7 @@ FrmReminderEdit frmReminderEdit;
 namespace {
 
 constexpr COLORREF kRed = 0x000000FF;
-constexpr const wchar_t* kTitle = L"Nudgewell";
+using nw::manager::kTitle;
 constexpr const wchar_t* kNoSelection = L"No reminder is selected in the list.";
 
 const tk::Font kVerdana9{L"Verdana", 9, false};
@@ -66,19 +65,9 @@ bool FrmReminderEdit::showSelectedReminder() {
 }
 
 tk::FormDesign FrmReminderEdit::design() {
-  state_->notepad.loadOnce(nw::manager::kNotepadIconId);
-  tk::FormDesign d;
-  d.caption = kTitle;
-  d.border = tk::FormDesign::Border::FixedDialog;
-  d.controlBox = true;
-  d.minButton = false;
-  d.maxButton = false;
-  d.showInTaskbar = false;
-  d.startUp = tk::FormDesign::StartUp::CenterOwner;
-  d.iconBig = state_->notepad.bigIcon.get();
-  d.iconSmall = state_->notepad.smallIcon.get();
-  nw::manager::setClientSize(d, 6780, 4005);
-  return d;
+  return nw::manager::notepadWindowDesign(
+      state_->notepad, {tk::FormDesign::Border::FixedDialog, /*minButton=*/false, /*showInTaskbar=*/false,
+                        tk::FormDesign::StartUp::CenterOwner, 6780, 4005});
 }
 
 void FrmReminderEdit::createControls() {

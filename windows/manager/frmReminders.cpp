@@ -13,10 +13,9 @@
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
-#include "windows/manager/ClientSize.h"
-#include "windows/manager/NotepadIcon.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"
+#include "windows/manager/WindowDesign.h"
 #include "windows/manager/frmReminderEdit.h"
 
 FrmReminders frmReminders;
@@ -26,7 +25,7 @@ namespace {
 constexpr COLORREF kRed = 0x000000FF;
 constexpr COLORREF kWindowText = 0x80000008;
 constexpr COLORREF kListBack = 0x00E0E0E0;
-constexpr const wchar_t* kTitle = L"Nudgewell";
+using nw::manager::kTitle;
 constexpr const wchar_t* kListTip = L"Double Click Item to see Description or Edit it.";
 
 const tk::Font kSansBold{L"MS Sans Serif", 9.75, true};
@@ -69,19 +68,9 @@ FrmReminders::FrmReminders() : icons_(std::make_unique<Icons>()) {}
 FrmReminders::~FrmReminders() = default;
 
 tk::FormDesign FrmReminders::design() {
-  icons_->notepad.loadOnce(nw::manager::kNotepadIconId);
-  tk::FormDesign d;
-  d.caption = kTitle;
-  d.border = tk::FormDesign::Border::Sizable;
-  d.controlBox = true;
-  d.minButton = true;
-  d.maxButton = false;
-  d.showInTaskbar = true;
-  d.startUp = tk::FormDesign::StartUp::CenterScreen;
-  d.iconBig = icons_->notepad.bigIcon.get();
-  d.iconSmall = icons_->notepad.smallIcon.get();
-  nw::manager::setClientSize(d, 10005, 5865);
-  return d;
+  return nw::manager::notepadWindowDesign(
+      icons_->notepad, {tk::FormDesign::Border::Sizable, /*minButton=*/true, /*showInTaskbar=*/true,
+                        tk::FormDesign::StartUp::CenterScreen, 10005, 5865});
 }
 
 void FrmReminders::createControls() {

@@ -2,9 +2,14 @@
 #include <windows.h>
 
 #include "toolkit/Forms.h"
+#include "toolkit/Icons.h"
 #include "toolkit/Twips.h"
+#include "windows/manager/NotepadIcon.h"
 
 namespace nw::manager {
+
+// The title of both windows and of their message boxes.
+inline constexpr const wchar_t* kTitle = L"Nudgewell";
 
 // The designs of both windows measure the inside of the window: their controls reach to within
 // a small margin of the given size (the manager's Hide Me button ends at 5775 of 5865 twips),
@@ -21,6 +26,34 @@ inline void setClientSize(tk::FormDesign& d, int widthTwips, int heightTwips) {
   AdjustWindowRectEx(&r, style, FALSE, ex);
   d.width = widthTwips + ((r.right - r.left) - (inside.right - inside.left)) * tk::twipsPerPixelX();
   d.height = heightTwips + ((r.bottom - r.top) - (inside.bottom - inside.top)) * tk::twipsPerPixelY();
+}
+
+// What tells the manager window and the edit window apart; the rest of their designs is the same.
+struct NotepadWindow {
+  tk::FormDesign::Border border;
+  bool minButton;
+  bool showInTaskbar;
+  tk::FormDesign::StartUp startUp;
+  int clientWidth, clientHeight;  // twips
+};
+
+// The design of a window of the manager: the program's title, a control box without a maximise
+// button, the notepad icon (loaded into icons on first use; the window only borrows it) and a
+// client area of the given size.
+inline tk::FormDesign notepadWindowDesign(tk::WindowIcons& icons, const NotepadWindow& w) {
+  icons.loadOnce(kNotepadIconId);
+  tk::FormDesign d;
+  d.caption = kTitle;
+  d.border = w.border;
+  d.controlBox = true;
+  d.minButton = w.minButton;
+  d.maxButton = false;
+  d.showInTaskbar = w.showInTaskbar;
+  d.startUp = w.startUp;
+  d.iconBig = icons.bigIcon.get();
+  d.iconSmall = icons.smallIcon.get();
+  setClientSize(d, w.clientWidth, w.clientHeight);
+  return d;
 }
 
 }  // namespace nw::manager
