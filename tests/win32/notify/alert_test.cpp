@@ -91,8 +91,9 @@ TEST_F(AlertWindow, TextIsLockedAndScrollsVertically) {
   EXPECT_TRUE(style & ES_MULTILINE);
   EXPECT_TRUE(style & ES_READONLY);
   EXPECT_TRUE(style & WS_VSCROLL);
-  SetFocus(box);
-  nw::test::typeKeys(L"typed over");
+  // Typed straight at the box, so another window holding the focus cannot change the outcome.
+  for (const wchar_t ch : std::wstring(L"typed over")) PostMessageW(box, WM_CHAR, ch, 1);
+  nw::test::pumpPending();
   EXPECT_EQ(frmShowAlert.txtReminder.text(), text);
 }
 
