@@ -257,16 +257,25 @@ void Label::fontChanged() {
   if (autoSize_) fitToText(hwnd(), detail::fontOf(impl_->fontRef), border_);
 }
 
-bool Label::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (msg == WM_COMMAND) {
-    if (HIWORD(wParam) == STN_CLICKED) {
-      std::function<void()> handler = onClick;
-      dispatch(handler);
-    }
-    result = 0;
-    return true;
+namespace {
+// The click notification a control sends its parent: runs the control's Click handler
+// through the dispatch boundary. Every other WM_COMMAND of the control is taken and ignored.
+bool reflectClick(UINT msg, WPARAM wParam, UINT clickCode, const std::function<void()>& onClick,
+                  LRESULT& result) {
+  if (msg != WM_COMMAND) return false;
+  if (HIWORD(wParam) == clickCode) {
+    std::function<void()> handler = onClick;  // a copy: the handler may replace onClick
+    dispatch(handler);
   }
-  return Control::reflect(msg, wParam, lParam, result);
+  result = 0;
+  return true;
+}
+
+}  // namespace
+
+bool Label::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  return reflectClick(msg, wParam, STN_CLICKED, onClick, result) ||
+         Control::reflect(msg, wParam, lParam, result);
 }
 
 // ---- CommandButton --------------------------------------------------------------------------
@@ -290,15 +299,8 @@ void CommandButton::click() {
 }
 
 bool CommandButton::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (msg == WM_COMMAND) {
-    if (HIWORD(wParam) == BN_CLICKED) {
-      std::function<void()> handler = onClick;
-      dispatch(handler);
-    }
-    result = 0;
-    return true;
-  }
-  return Control::reflect(msg, wParam, lParam, result);
+  return reflectClick(msg, wParam, BN_CLICKED, onClick, result) ||
+         Control::reflect(msg, wParam, lParam, result);
 }
 
 // ---- CheckBox -------------------------------------------------------------------------------
@@ -341,15 +343,8 @@ void CheckBox::colorsChanged() {
 }
 
 bool CheckBox::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  if (msg == WM_COMMAND) {
-    if (HIWORD(wParam) == BN_CLICKED) {
-      std::function<void()> handler = onClick;
-      dispatch(handler);
-    }
-    result = 0;
-    return true;
-  }
-  return Control::reflect(msg, wParam, lParam, result);
+  return reflectClick(msg, wParam, BN_CLICKED, onClick, result) ||
+         Control::reflect(msg, wParam, lParam, result);
 }
 
 // ---- TextBox --------------------------------------------------------------------------------
