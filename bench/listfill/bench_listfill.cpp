@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/common/ReminderMix.h"
+#include "bench/common/ListCells.h"
 #include "store/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
@@ -38,25 +39,17 @@ struct Folder {
   }
 };
 
-// A mix like a long-used program's: mostly one-time reminders over a few years, some daily,
-// about a third disabled, messages of every length.
 void fill(int rows) {
-  std::mt19937 rng(20240315);
-  std::uniform_int_distribution<int> hour(0, 23), minute(0, 59), day(0, 3 * 365), len(5, 250),
-      pick(0, 9);
   store::Connection cn;
   cn.Open(sConnString);
   cn.BeginTrans();
-  for (int i = 0; i < rows; ++i) {
-    const Date d = addDays(Date{2022, 1, 1}, day(rng));
+  for (const bench::MixedReminder& r : bench::reminderMix(rows)) {
     wchar_t time[8];
-    std::swprintf(time, 8, L"%02d%02d", hour(rng), minute(rng));
-    std::wstring text(static_cast<std::size_t>(len(rng)), L'x');
-    text.replace(0, std::min<std::size_t>(text.size(), 12), L"Reminder " + std::to_wstring(i));
-    const int p = pick(rng);
+    std::swprintf(time, 8, L"%02d%02d", r.hour, r.minute);
     cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
                L"values (?, ?, ?, ?, ?)",
-               {formatIsoDate(d), std::wstring(time), text, p == 0 ? L"1" : L"0", p < 7 ? L"A" : L"D"});
+               {formatIsoDate(addDays(Date{2022, 1, 1}, r.dayOffset)), std::wstring(time), r.text,
+                r.daily ? L"1" : L"0", r.active ? L"A" : L"D"});
   }
   cn.CommitTrans();
   cn.Close();
@@ -105,6 +98,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::sort(reads.begin(), reads.end());
     const int listed = frmReminders.lstReminders.count();
+    const bench::ListShape shape = bench::listShape(frmReminders.lstReminders.hwnd());
     frmReminders.Unload();
     if (boxes != 0 || listed != rows) {
       std::fwprintf(stderr, L"the list holds %d rows of %d\n", listed, rows);
@@ -115,6 +109,7 @@ int wmain(int argc, wchar_t** argv) {
                  runs, times[times.size() / 2], times.front(), times.back());
     std::wprintf(L"  of which reading the rows and making their texts: median %.3f s\n",
                  reads[reads.size() / 2]);
+    bench::printListShape(L"listfill", shape);
   } catch (const RunError& e) {
     std::fwprintf(stderr, L"error %ld: %ls\n", e.number, e.description.c_str());
     return 1;
