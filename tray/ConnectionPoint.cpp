@@ -2,6 +2,7 @@
 
 #include <olectl.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "ErrorInfo.h"
@@ -172,15 +173,22 @@ STDMETHODIMP EventConnectionPoint::EnumConnections(IEnumConnections** out) {
 }
 
 void EventConnectionPoint::fire(DISPID event) {
-  // Deliver to the subscribers as they were when the event was raised.
-  std::vector<ComPtr<IDispatch>> sinks;
-  sinks.reserve(connections_.size());
-  for (const Connection& c : connections_) sinks.push_back(c.sink);
+  // Deliver to the subscribers as they were when the event was raised; the copy holds each of
+  // them alive while handlers subscribe or leave. One that leaves before its turn is skipped:
+  // after its Unadvise its owner may already have torn down what it serves.
+  const std::vector<Connection> raisedTo = connections_;
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  for (const ComPtr<IDispatch>& sink : sinks) {
+  for (const Connection& c : raisedTo) {
+    if (!stillConnected(c)) continue;
     // A subscriber's failure is its own business; the others still hear the event.
-    sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+    c.sink->Invoke(event, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
   }
+}
+
+bool EventConnectionPoint::stillConnected(const Connection& c) const noexcept {
+  return std::any_of(connections_.begin(), connections_.end(), [&](const Connection& now) {
+    return now.cookie == c.cookie && now.sink.get() == c.sink.get();
+  });
 }
 
 void EventConnectionPoint::clear() noexcept {

@@ -29,7 +29,8 @@ class EventConnectionPoint final : public IConnectionPoint {
   STDMETHODIMP EnumConnections(IEnumConnections** out) override;
 
   // Calls every subscriber's Invoke with the event's DISPID and no arguments. Subscribers
-  // may subscribe or leave while an event is being delivered.
+  // may subscribe or leave while an event is being delivered: one that joins hears the next
+  // event, one that leaves hears nothing more, not even the rest of this one.
   void fire(DISPID event);
   // Lets go of every subscriber (the container is going away).
   void clear() noexcept;
@@ -39,6 +40,8 @@ class EventConnectionPoint final : public IConnectionPoint {
     DWORD cookie;
     ComPtr<IDispatch> sink;
   };
+  bool stillConnected(const Connection& c) const noexcept;
+
   IConnectionPointContainer& container_;
   std::vector<Connection> connections_;
   DWORD nextCookie_ = 1;

@@ -54,6 +54,7 @@ STDMETHODIMP RecordingSink::Invoke(DISPID id, REFIID, LCID, WORD how, DISPPARAMS
   flags.push_back(how);
   argCounts.push_back(params ? params->cArgs : 0xFFFFu);
   if (IUnknown* victim = std::exchange(releaseOnEvent, nullptr)) victim->Release();
+  if (onEvent) onEvent(id);
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ class ComApartment {
 };
 
 // An IDispatch subscriber that records the DISPID of every call it receives. Optionally it
-// releases a given object from inside its first event (a client that lets go while handling).
+// releases a given object from inside its first event (a client that lets go while handling),
+// and runs onEvent after recording each event (a client that subscribes or leaves meanwhile).
 class RecordingSink final : public IDispatch {
  public:
   static ComPtr<RecordingSink> make();
@@ -61,6 +63,7 @@ class RecordingSink final : public IDispatch {
   std::vector<WORD> flags;
   std::vector<UINT> argCounts;
   IUnknown* releaseOnEvent = nullptr;
+  std::function<void(DISPID)> onEvent;
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }

@@ -329,6 +329,51 @@ TEST_F(ClassTest, EventsGoToSubscribersInTurn) {
   for (auto& s : sinks) EXPECT_EQ(s->heard, std::vector<DISPID>{6});
 }
 
+TEST_F(ClassTest, SubscriptionsChangedDuringAnEventCountFromThatMoment) {
+  // One subscriber, while it handles an event, unsubscribes one sink that has not heard it
+  // yet and one that has, and subscribes a newcomer. A sink whose Unadvise has returned must
+  // never be called again: its owner may have torn it down.
+  auto first = RecordingSink::make();
+  auto heardAlready = RecordingSink::make();
+  auto leaving = RecordingSink::make();
+  auto staying = RecordingSink::make();
+  auto newcomer = RecordingSink::make();
+  DWORD heardAlreadyCookie = 0, leavingCookie = 0, newcomerCookie = 0;
+  ASSERT_NE(heardAlreadyCookie = advise(tray.get(), heardAlready.get()), 0u);
+  ASSERT_NE(advise(tray.get(), first.get()), 0u);
+  ASSERT_NE(leavingCookie = advise(tray.get(), leaving.get()), 0u);
+  ASSERT_NE(advise(tray.get(), staying.get()), 0u);
+  bool leftAlready = false;
+  leaving->onEvent = [&](DISPID) { EXPECT_FALSE(leftAlready) << "called after its Unadvise returned"; };
+  first->onEvent = [&](DISPID event) {
+    if (event != DISPID_leftBtnDblClick) return;
+    EXPECT_EQ(unadvise(tray.get(), leavingCookie), S_OK);
+    leftAlready = true;
+    EXPECT_EQ(unadvise(tray.get(), heardAlreadyCookie), S_OK);
+    newcomerCookie = advise(tray.get(), newcomer.get());
+    EXPECT_NE(newcomerCookie, 0u);
+  };
+
+  SendMessageW(hwnd, WM_MOUSEMOVE, 1, 0x203);
+  EXPECT_EQ(heardAlready->heard, std::vector<DISPID>{3});
+  EXPECT_EQ(first->heard, std::vector<DISPID>{3});
+  EXPECT_TRUE(leaving->heard.empty());
+  EXPECT_EQ(staying->heard, std::vector<DISPID>{3});
+  EXPECT_TRUE(newcomer->heard.empty());  // it came after the event was raised
+
+  SendMessageW(hwnd, WM_MOUSEMOVE, 1, 0x201);
+  EXPECT_EQ(heardAlready->heard, std::vector<DISPID>{3});
+  EXPECT_EQ(first->heard, (std::vector<DISPID>{3, 1}));
+  EXPECT_TRUE(leaving->heard.empty());
+  EXPECT_EQ(staying->heard, (std::vector<DISPID>{3, 1}));
+  EXPECT_EQ(newcomer->heard, std::vector<DISPID>{1});
+
+  // The ones that left hold no reference of the object's any more.
+  EXPECT_EQ(leaving->refs(), 1u);
+  EXPECT_EQ(heardAlready->refs(), 1u);
+  EXPECT_EQ(newcomer->refs(), 2u);
+}
+
 TEST_F(ClassTest, ShowAndHideByNameThroughIDispatch) {
   // The embedded type library routes each name to its vtable slot: the shell sees exactly the
   // request of the method that was named.
