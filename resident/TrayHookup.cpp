@@ -69,7 +69,7 @@ void TrayPicture::create(HINSTANCE module, int iconResource) {
                                               GetSystemMetrics(SM_CYSMICON), module);
   if (!loaded) {
     DWORD err = GetLastError();
-    throw RunError(481, L"Invalid picture: the program's icon cannot be loaded. " + win32Message(err));
+    throw RunError(store::errInvalidPicture, L"Invalid picture: the program's icon cannot be loaded. " + win32Message(err));
   }
   icon_ = std::move(loaded);
   HICON icon = icon_.get();

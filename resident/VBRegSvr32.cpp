@@ -23,7 +23,7 @@ bool registerWanted(const VARIANT& fRegister) {
   VARIANT b;
   VariantInit(&b);
   if (FAILED(VariantChangeType(&b, const_cast<VARIANT*>(&fRegister), 0, VT_BOOL))) {
-    throw RunError(13, L"Type mismatch");
+    throw RunError(store::errTypeMismatch, L"Type mismatch");
   }
   return V_BOOL(&b) != VARIANT_FALSE;
 }

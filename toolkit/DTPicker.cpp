@@ -95,10 +95,10 @@ void DTPicker::create(Parent& parent, const TwipsRect& r, const std::wstring& cu
 }
 
 void DTPicker::setValue(const store::LocalDateTime& value) {
-  if (!hwnd()) throw RunError(91, L"Object variable or With block variable not set");
+  if (!hwnd()) throw RunError(store::errObjectNotSet, L"Object variable or With block variable not set");
   if (!isValid(value.date) || value.hour < 0 || value.hour > 23 || value.minute < 0 || value.minute > 59 ||
       value.second < 0 || value.second > 59)
-    throw RunError(380, L"Invalid property value");
+    throw RunError(store::errInvalidProperty, L"Invalid property value");
   SYSTEMTIME st = {};
   st.wYear = static_cast<WORD>(value.date.year);
   st.wMonth = static_cast<WORD>(value.date.month);
@@ -109,7 +109,7 @@ void DTPicker::setValue(const store::LocalDateTime& value) {
   st.wSecond = static_cast<WORD>(value.second);
   // The picker refuses dates outside its range (1752 to 9999): that is a bad value too.
   if (!SendMessageW(hwnd(), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st)))
-    throw RunError(380, L"Invalid property value");
+    throw RunError(store::errInvalidProperty, L"Invalid property value");
   if (picker_ && picker_->monthAsText) {
     const std::wstring literal = withMonthAsText(picker_->format, value.date.month);
     SendMessageW(hwnd(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(literal.c_str()));
@@ -117,7 +117,7 @@ void DTPicker::setValue(const store::LocalDateTime& value) {
 }
 
 store::LocalDateTime DTPicker::value() const {
-  if (!hwnd()) throw RunError(91, L"Object variable or With block variable not set");
+  if (!hwnd()) throw RunError(store::errObjectNotSet, L"Object variable or With block variable not set");
   SYSTEMTIME st = {};
   SendMessageW(hwnd(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
   store::LocalDateTime v;

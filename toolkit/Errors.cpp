@@ -10,8 +10,6 @@ namespace tk {
 
 namespace {
 constexpr const wchar_t* kTitle = L"Nudgewell";
-constexpr long kInternalError = 51;
-constexpr long kOutOfMemory = 7;
 }  // namespace
 
 bool trapAll(const std::function<void()>& body) {
@@ -42,7 +40,7 @@ void dispatch(const std::function<void()>& handler) noexcept {
 namespace detail {
 
 void reportUntrapped() noexcept {
-  long number = kInternalError;
+  long number = store::errInternal;
   std::wstring description = L"Internal error";
   try {
     throw;
@@ -50,7 +48,7 @@ void reportUntrapped() noexcept {
     number = e.number;
     description = e.description;
   } catch (const std::bad_alloc&) {
-    number = kOutOfMemory;
+    number = store::errOutOfMemory;
     description = L"Out of memory";
   } catch (const std::exception& e) {
     try {
