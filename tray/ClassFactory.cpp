@@ -11,9 +11,11 @@ namespace nw::tray {
 
 namespace {
 
+// A factory counts as a living object of the server: a client may hold one without locking
+// the server and create from it long after, so the code must stay loaded while it exists.
 class PerchlightFactory final : public IClassFactory {
  public:
-  explicit PerchlightFactory(ShellNotify shell) : shell_(std::move(shell)) {}
+  explicit PerchlightFactory(ShellNotify shell) : shell_(std::move(shell)) { objectCreated(); }
   PerchlightFactory(const PerchlightFactory&) = delete;
   PerchlightFactory& operator=(const PerchlightFactory&) = delete;
 
@@ -45,7 +47,7 @@ class PerchlightFactory final : public IClassFactory {
   }
 
  private:
-  ~PerchlightFactory() = default;
+  ~PerchlightFactory() { objectDestroyed(); }
   LONG refs_ = 1;
   ShellNotify shell_;
 };

@@ -10,7 +10,8 @@ namespace nw::tray {
 HMODULE thisModule();
 std::wstring modulePath(HMODULE module);
 
-// Living objects (tray objects and the enumerators they hand out) and class-factory locks.
+// Living objects (tray objects, the enumerators they hand out and class factories) and
+// class-factory locks. The library may be unloaded only when both are 0.
 void objectCreated();
 void objectDestroyed();
 void lockServer(bool lock);

@@ -116,21 +116,25 @@ TEST_F(DllTest, ClassObjectOnlyForPerchlight) {
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IClassFactory, object.putVoid()), E_NOINTERFACE);
 }
 
-TEST_F(DllTest, CanUnloadNowFollowsObjectsAndLocks) {
+TEST_F(DllTest, CanUnloadNowFollowsObjectsFactoriesAndLocks) {
   auto canUnload = dll.entry<NoArgsFn>("DllCanUnloadNow");
   auto getClassObject = dll.entry<GetClassObjectFn>("DllGetClassObject");
   ASSERT_NE(canUnload, nullptr);
   ASSERT_EQ(canUnload(), S_OK);
 
+  // Most clients keep a class factory without locking the server and create from it later:
+  // a factory that is held keeps the code in use by itself.
   ComPtr<IClassFactory> factory;
   ASSERT_EQ(getClassObject(CLSID_Perchlight, IID_IClassFactory, factory.putVoid()), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);
   ComPtr<_Perchlight> first, second;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID__Perchlight, first.putVoid()), S_OK);
   EXPECT_EQ(canUnload(), S_FALSE);
   ASSERT_EQ(factory->CreateInstance(nullptr, IID__Perchlight, second.putVoid()), S_OK);
   EXPECT_NE(static_cast<void*>(first.get()), static_cast<void*>(second.get()));
+  factory.reset();
   first.reset();
-  EXPECT_EQ(canUnload(), S_FALSE);  // one still alive
+  EXPECT_EQ(canUnload(), S_FALSE);  // one object still alive
 
   // An enumerator handed out by an object keeps the code in use as well.
   ComPtr<IConnectionPointContainer> container;
@@ -143,9 +147,18 @@ TEST_F(DllTest, CanUnloadNowFollowsObjectsAndLocks) {
   points.reset();
   EXPECT_EQ(canUnload(), S_OK);
 
+  // A lock outlives the factory that took it; every reference the factory hands out counts.
+  ASSERT_EQ(getClassObject(CLSID_Perchlight, IID_IClassFactory, factory.putVoid()), S_OK);
   ASSERT_EQ(factory->LockServer(TRUE), S_OK);
-  EXPECT_EQ(canUnload(), S_FALSE);
+  ComPtr<IUnknown> asUnknown;
+  ASSERT_EQ(factory.as(IID_IUnknown, asUnknown), S_OK);
+  factory.reset();
+  EXPECT_EQ(canUnload(), S_FALSE);  // the lock and the factory's other reference
+  ASSERT_EQ(asUnknown.as(IID_IClassFactory, factory), S_OK);
+  asUnknown.reset();
   ASSERT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);  // the factory itself
+  factory.reset();
   EXPECT_EQ(canUnload(), S_OK);
 }
 
