@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "ComPtr.h"
 #include "ErrorInfo.h"
 #include "Module.h"
 #include "Server.h"
@@ -59,10 +60,8 @@ HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv, ShellNotify shel
   *ppv = nullptr;
   if (clsid != CLSID_Perchlight) return CLASS_E_CLASSNOTAVAILABLE;
   return guarded([&] {
-    auto* factory = new PerchlightFactory(std::move(shell));
-    HRESULT hr = factory->QueryInterface(riid, ppv);
-    factory->Release();
-    return hr;
+    auto factory = ComPtr<PerchlightFactory>::attach(new PerchlightFactory(std::move(shell)));
+    return factory->QueryInterface(riid, ppv);
   });
 }
 

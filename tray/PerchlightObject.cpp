@@ -76,11 +76,12 @@ HRESULT Perchlight::create(ShellNotify shell, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   return guarded([&] {
-    auto* object = new Perchlight(std::move(shell));
+    // The creation reference, held so that whatever fails or throws from here on frees the
+    // object with its window; a successful query hands out a reference of its own.
+    auto object = ComPtr<Perchlight>::attach(new Perchlight(std::move(shell)));
     HRESULT hr = object->initialise();
-    if (SUCCEEDED(hr)) hr = object->QueryInterface(riid, ppv);
-    object->Release();  // the creation reference; a successful query holds its own
-    return hr;
+    if (FAILED(hr)) return hr;
+    return object->QueryInterface(riid, ppv);
   });
 }
 
