@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "resident/Handles.h"
-#include "resident/Win32Errors.h"
-#include "store/RunError.h"
+#include "base/Owners.h"
+#include "base/Win32Errors.h"
+#include "base/RunError.h"
 
 namespace nw::resident {
 

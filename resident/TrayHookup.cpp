@@ -2,8 +2,8 @@
 
 #include <olectl.h>
 
-#include "resident/Win32Errors.h"
-#include "store/RunError.h"
+#include "base/Win32Errors.h"
+#include "base/RunError.h"
 #include "toolkit/Errors.h"
 #include "tray/Perchlight.h"
 
@@ -69,7 +69,7 @@ void TrayPicture::create(HINSTANCE module, int iconResource) {
                                               GetSystemMetrics(SM_CYSMICON), module);
   if (!loaded) {
     DWORD err = GetLastError();
-    throw RunError(store::errInvalidPicture, L"Invalid picture: the program's icon cannot be loaded. " + win32Message(err));
+    throw RunError(errInvalidPicture, L"Invalid picture: the program's icon cannot be loaded. " + win32Message(err));
   }
   icon_ = std::move(loaded);
   HICON icon = icon_.get();

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "resident/ComPtr.h"
-#include "resident/Handles.h"
+#include "base/Owners.h"
+#include "base/Owners.h"
 #include "toolkit/Icons.h"
 
 struct _Perchlight;

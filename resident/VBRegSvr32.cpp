@@ -1,10 +1,10 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "resident/Handles.h"
+#include "base/Owners.h"
 #include "resident/Registration.h"
 #include "resident/frmStartup.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "toolkit/App.h"
 
 namespace {
@@ -20,12 +20,9 @@ DWORD WINAPI runEntryPoint(void* param) noexcept {
 // fRegister as a Boolean: Null and Empty count as false.
 bool registerWanted(const VARIANT& fRegister) {
   if (V_VT(&fRegister) == VT_NULL || V_VT(&fRegister) == VT_EMPTY) return false;
-  VARIANT b;
-  VariantInit(&b);
-  if (FAILED(VariantChangeType(&b, const_cast<VARIANT*>(&fRegister), 0, VT_BOOL))) {
-    throw RunError(store::errTypeMismatch, L"Type mismatch");
-  }
-  return V_BOOL(&b) != VARIANT_FALSE;
+  Variant b;
+  if (FAILED(VariantChangeType(b.get(), const_cast<VARIANT*>(&fRegister), 0, VT_BOOL))) raiseTypeMismatch();
+  return V_BOOL(b.get()) != VARIANT_FALSE;
 }
 
 // The hourglass while the registration runs; the default pointer again on every way out.
@@ -42,11 +39,9 @@ struct Hourglass {
 }  // namespace
 
 bool FrmStartup::VBRegSvr32(const std::wstring& sServerPath, bool fRegister) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BOOL;
-  V_BOOL(&v) = fRegister ? VARIANT_TRUE : VARIANT_FALSE;
-  return VBRegSvr32(sServerPath, v);
+  Variant v;
+  v.setBool(fRegister);
+  return VBRegSvr32(sServerPath, *v.get());
 }
 
 bool FrmStartup::VBRegSvr32(const std::wstring& sServerPath, const VARIANT& fRegister) {
@@ -54,13 +49,13 @@ bool FrmStartup::VBRegSvr32(const std::wstring& sServerPath, const VARIANT& fReg
   bool ranInTime = false;
   Hourglass pointer;
   {
-    nw::resident::UniqueLibrary library(LoadLibraryW(sServerPath.c_str()));
+    UniqueLibrary library(LoadLibraryW(sServerPath.c_str()));
     if (library) {
       auto entry = reinterpret_cast<void*>(
           GetProcAddress(library.get(), doRegister ? "DllRegisterServer" : "DllUnregisterServer"));
       if (entry) {
         DWORD threadId = 0;
-        nw::resident::UniqueHandle worker(
+        UniqueHandle worker(
             CreateThread(nullptr, 0, runEntryPoint, entry, 0, &threadId));
         if (worker) {
           DWORD wait = WaitForSingleObject(worker.get(), nw::resident::kRegistrationWaitMs);

@@ -7,14 +7,14 @@
 
 #include "resident/Autostart.h"
 #include "resident/TrayHookup.h"
-#include "resident/Win32Errors.h"
+#include "base/Win32Errors.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/MinuteTracker.h"
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/General.h"
-#include "store/RunError.h"
-#include "store/Text.h"
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "toolkit/App.h"
 #include "toolkit/Icons.h"
 #include "tray/Perchlight.h"
@@ -194,31 +194,26 @@ void FrmStartup::createTrayIcon() {
   _Perchlight* raw = nullptr;
   HRESULT hr = CoCreateInstance(nw::tray::CLSID_Perchlight, nullptr, CLSCTX_INPROC_SERVER,
                                 nw::tray::IID__Perchlight, reinterpret_cast<void**>(&raw));
-  if (FAILED(hr)) nw::resident::raiseComError(hr, L"ActiveX component can't create object Tray.Perchlight");
+  if (FAILED(hr)) raiseComError(hr, L"ActiveX component can't create object Tray.Perchlight");
   trayIcon.attach(raw);
 
   state_->sink = nw::resident::TrayEventSink::create([this] { trayIcon_leftBtnDblClick(); });
   state_->events.connect(trayIcon.get(), state_->sink.get());
 
   state_->picture.create(programModule(), kRingsIcon);
-  VARIANT icon;
-  VariantInit(&icon);
-  icon.vt = VT_DISPATCH;
-  icon.pdispVal = state_->picture.picture();  // borrowed: the object takes its own copy
-  hr = trayIcon->put_Icon(icon);
-  if (FAILED(hr)) nw::resident::raiseComError(hr, L"Icon");
+  Variant icon;
+  icon.setObject(state_->picture.picture());  // the object keeps the icon's handle, not this
+  hr = trayIcon->put_Icon(*icon.get());
+  if (FAILED(hr)) raiseComError(hr, L"Icon");
 
-  nw::resident::Bstr tip(kToolTip);
-  VARIANT text;
-  VariantInit(&text);
-  text.vt = VT_BSTR;
-  text.bstrVal = tip.get();
-  hr = trayIcon->put_ShowToolTip(text);
-  if (FAILED(hr)) nw::resident::raiseComError(hr, L"ShowToolTip");
+  Variant text;
+  text.setText(kToolTip);
+  hr = trayIcon->put_ShowToolTip(*text.get());
+  if (FAILED(hr)) raiseComError(hr, L"ShowToolTip");
 
   short shown = 0;  // whether the shell took it is not looked at
   hr = trayIcon->Show(&shown);
-  if (FAILED(hr)) nw::resident::raiseComError(hr, L"Show");
+  if (FAILED(hr)) raiseComError(hr, L"Show");
 }
 
 void FrmStartup::removeTrayIcon() noexcept {

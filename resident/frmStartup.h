@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "resident/ComPtr.h"
+#include "base/Owners.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "store/Value.h"
 
 struct sqlite3;

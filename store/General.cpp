@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "store/Numbers.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 
 std::wstring sConnString;
 std::vector<long long> arrReminderPk(1, 0);
@@ -13,7 +13,7 @@ namespace {
 // The part as it was typed, with a "0" in front when its value is below 10.
 std::wstring padPart(const std::wstring& part) {
   double value;
-  if (!store::detail::readNumber(std::wstring_view(part), value)) store::raiseTypeMismatch();
+  if (!store::detail::readNumber(std::wstring_view(part), value)) raiseTypeMismatch();
   return value < 10 ? L"0" + part : part;
 }
 
@@ -27,7 +27,7 @@ std::wstring makeReminderTime(const std::wstring& sHour, const std::wstring& sMi
 std::wstring formatReminderTime(const std::wstring& sTime) {
   long long hour;
   if (!store::detail::readInteger(std::wstring_view(sTime).substr(0, 2), hour))
-    store::raiseTypeMismatch();
+    raiseTypeMismatch();
   const std::wstring minute = sTime.size() > 2 ? sTime.substr(2, 2) : std::wstring();
   const wchar_t* suffix = L" AM";
   if (hour > 11) {

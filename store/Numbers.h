@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 
 namespace store::detail {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "store/Sqlite.h"
-#include "store/Text.h"
+#include "base/Text.h"
 
 namespace store {
 

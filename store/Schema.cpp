@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "store/Connection.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "store/Sqlite.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "store_schema_sql.h"  // kSchemaSql, made from schema.sql at build time
 
 namespace store {

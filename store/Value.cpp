@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "store/Numbers.h"
-#include "store/RunError.h"
-#include "store/Text.h"
+#include "base/RunError.h"
+#include "base/Text.h"
 
 namespace store {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 
 namespace store {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "store/Schema.h"
-#include "store/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cwctype>
 #include <string>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Internal.h"
 
@@ -169,7 +169,7 @@ void SendKeys(const std::wstring& keys) {
     }
     // "{{}" and "{}}" stand for the braces themselves.
     std::size_t close = keys.find(L'}', i + 2);
-    if (close == std::wstring::npos) throw RunError(store::errInvalidCall, L"Invalid procedure call or argument");
+    if (close == std::wstring::npos) throw RunError(errInvalidCall, L"Invalid procedure call or argument");
     const std::wstring name = upper(keys.substr(i + 1, close - i - 1));
     i = close;
     UINT vk = 0;
@@ -181,7 +181,7 @@ void SendKeys(const std::wstring& keys) {
       if (target) postChar(target, name[0]);
       continue;
     } else {
-      throw RunError(store::errInvalidCall, L"Invalid procedure call or argument");
+      throw RunError(errInvalidCall, L"Invalid procedure call or argument");
     }
     if (target) detail::postKey(target, vk);
   }
@@ -240,15 +240,15 @@ std::wstring AppPath() {
       path.resize(n);
       break;
     }
-    if (path.size() >= 32768 * 2) throw RunError(store::errPathAccess, L"Path/File access error");
+    if (path.size() >= 32768 * 2) throw RunError(errPathAccess, L"Path/File access error");
     path.resize(path.size() * 2);
   }
   const std::size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-std::wstring formatLongDate(const store::Date& date) {
-  if (!isValid(date)) throw RunError(store::errTypeMismatch, L"Type mismatch");
+std::wstring formatLongDate(const Date& date) {
+  if (!isValid(date)) throw RunError(errTypeMismatch, L"Type mismatch");
   SYSTEMTIME st = {};
   st.wYear = static_cast<WORD>(date.year);
   st.wMonth = static_cast<WORD>(date.month);
@@ -257,7 +257,7 @@ std::wstring formatLongDate(const store::Date& date) {
   const long long days = daysFromCivil(date);
   st.wDayOfWeek = static_cast<WORD>(((days % 7) + 7 + 4) % 7);
   const int n = GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, nullptr, 0, nullptr);
-  if (n <= 0) throw RunError(store::errInvalidCall, L"Invalid procedure call or argument");
+  if (n <= 0) throw RunError(errInvalidCall, L"Invalid procedure call or argument");
   std::wstring text(static_cast<std::size_t>(n), L'\0');
   GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, text.data(), n, nullptr);
   text.resize(static_cast<std::size_t>(n - 1));

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 
 // The application object and the runtime services the windows use.
 namespace tk {
@@ -46,7 +46,7 @@ bool PrevInstance();
 std::wstring AppPath();
 
 // The system's long-date text for a date (GetDateFormatEx, DATE_LONGDATE, user locale).
-std::wstring formatLongDate(const store::Date& date);
+std::wstring formatLongDate(const Date& date);
 
 // Ends the program at once: no form's Unload runs.
 [[noreturn]] void End();

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Internal.h"
 
@@ -31,7 +31,7 @@ RECT pixelRect(Parent& parent, const TwipsRect& r) {
   return RECT{o.x + left, o.y + top, o.x + twipsToPixelsX(r.left + r.width), o.y + twipsToPixelsY(r.top + r.height)};
 }
 
-[[noreturn]] void notCreated() { throw RunError(store::errObjectNotSet, L"Object variable or With block variable not set"); }
+[[noreturn]] void notCreated() { throw RunError(errObjectNotSet, L"Object variable or With block variable not set"); }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ void Control::createWindow(Parent& parent, const TwipsRect& r, const wchar_t* cl
   destroyWindow();
   Form& form = parent.form();
   HWND container = parent.containerHwnd();
-  if (!form.isLoaded() || !container) throw RunError(store::errObjectUnloaded, L"Object was unloaded");
+  if (!form.isLoaded() || !container) throw RunError(errObjectUnloaded, L"Object was unloaded");
   Impl& m = *impl_;
   if (m.form && m.form != &form) m.form->unregisterControl(this);
   m.form = &form;
@@ -80,7 +80,7 @@ void Control::createWindow(Parent& parent, const TwipsRect& r, const wchar_t* cl
   HWND h = CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD | WS_VISIBLE, px.left, px.top,
                            px.right - px.left, px.bottom - px.top, container,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(m.id)), detail::moduleInstance(), nullptr);
-  if (!h) throw RunError(store::errOutOfMemory, L"Out of memory");
+  if (!h) throw RunError(errOutOfMemory, L"Out of memory");
   m.hwnd = h;
   SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(detail::fontOf(m.fontRef)), FALSE);
   form.registerControl(this);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 #include "toolkit/Forms.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 
 // The controls the windows are built from. Each is a member of its form; create() makes its
 // window from the design when the form loads (in tab order: controls created later come later
@@ -196,8 +196,8 @@ class ListView : public Control {
 class DTPicker : public Control {
  public:
   void create(Parent& parent, const TwipsRect& r, const std::wstring& customFormat, bool timeOnly = false);
-  void setValue(const store::LocalDateTime& value);
-  store::LocalDateTime value() const;
+  void setValue(const LocalDateTime& value);
+  LocalDateTime value() const;
   int hour() const;
   int minute() const;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

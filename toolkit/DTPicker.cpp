@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Internal.h"
 
@@ -94,11 +94,11 @@ void DTPicker::create(Parent& parent, const TwipsRect& r, const std::wstring& cu
   }
 }
 
-void DTPicker::setValue(const store::LocalDateTime& value) {
-  if (!hwnd()) throw RunError(store::errObjectNotSet, L"Object variable or With block variable not set");
+void DTPicker::setValue(const LocalDateTime& value) {
+  if (!hwnd()) throw RunError(errObjectNotSet, L"Object variable or With block variable not set");
   if (!isValid(value.date) || value.hour < 0 || value.hour > 23 || value.minute < 0 || value.minute > 59 ||
       value.second < 0 || value.second > 59)
-    throw RunError(store::errInvalidProperty, L"Invalid property value");
+    throw RunError(errInvalidProperty, L"Invalid property value");
   SYSTEMTIME st = {};
   st.wYear = static_cast<WORD>(value.date.year);
   st.wMonth = static_cast<WORD>(value.date.month);
@@ -109,19 +109,19 @@ void DTPicker::setValue(const store::LocalDateTime& value) {
   st.wSecond = static_cast<WORD>(value.second);
   // The picker refuses dates outside its range (1752 to 9999): that is a bad value too.
   if (!SendMessageW(hwnd(), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&st)))
-    throw RunError(store::errInvalidProperty, L"Invalid property value");
+    throw RunError(errInvalidProperty, L"Invalid property value");
   if (picker_ && picker_->monthAsText) {
     const std::wstring literal = withMonthAsText(picker_->format, value.date.month);
     SendMessageW(hwnd(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(literal.c_str()));
   }
 }
 
-store::LocalDateTime DTPicker::value() const {
-  if (!hwnd()) throw RunError(store::errObjectNotSet, L"Object variable or With block variable not set");
+LocalDateTime DTPicker::value() const {
+  if (!hwnd()) throw RunError(errObjectNotSet, L"Object variable or With block variable not set");
   SYSTEMTIME st = {};
   SendMessageW(hwnd(), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&st));
-  store::LocalDateTime v;
-  v.date = store::Date{st.wYear, st.wMonth, st.wDay};
+  LocalDateTime v;
+  v.date = Date{st.wYear, st.wMonth, st.wDay};
   v.hour = st.wHour;
   v.minute = st.wMinute;
   v.second = st.wSecond;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "store/Text.h"
+#include "base/Text.h"
 #include "toolkit/App.h"
 #include "toolkit/Internal.h"
 
@@ -40,7 +40,7 @@ void dispatch(const std::function<void()>& handler) noexcept {
 namespace detail {
 
 void reportUntrapped() noexcept {
-  long number = store::errInternal;
+  long number = errInternal;
   std::wstring description = L"Internal error";
   try {
     throw;
@@ -48,7 +48,7 @@ void reportUntrapped() noexcept {
     number = e.number;
     description = e.description;
   } catch (const std::bad_alloc&) {
-    number = store::errOutOfMemory;
+    number = errOutOfMemory;
     description = L"Out of memory";
   } catch (const std::exception& e) {
     try {

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 
 namespace tk {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "toolkit/App.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Errors.h"
@@ -332,7 +332,7 @@ void Form::Load() {
                               detail::moduleInstance(), &m);
   if (!hwnd) {
     m.background.reset();
-    throw RunError(store::errOutOfMemory, L"Out of memory");
+    throw RunError(errOutOfMemory, L"Out of memory");
   }
   if (d.iconBig) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(d.iconBig));
   if (d.iconSmall) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(d.iconSmall));
@@ -357,7 +357,7 @@ void Form::Show(int modal) {
     return;
   }
   if ((m.modal && !m.modal->ended) || IsWindowVisible(h))
-    throw RunError(store::errAlreadyShown, L"Form already displayed; can't show modally");
+    throw RunError(errAlreadyShown, L"Form already displayed; can't show modally");
 
   Impl::Modal frame;
   frame.previousActive = GetActiveWindow();

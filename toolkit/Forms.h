@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 
 namespace tk {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Internal.h"
@@ -25,7 +25,7 @@ struct ListView::ListImpl {
 
 namespace {
 
-[[noreturn]] void indexOutOfBounds() { throw RunError(store::errIndexOutOfBounds, L"Index out of bounds"); }
+[[noreturn]] void indexOutOfBounds() { throw RunError(errIndexOutOfBounds, L"Index out of bounds"); }
 
 // The items this list holds, known without asking the window (a bulk fill asks thousands of
 // times).
@@ -77,7 +77,7 @@ void ListView::windowDestroyed() {
 }
 
 void ListView::addColumn(const std::wstring& caption, int widthTwips) {
-  if (!hwnd()) throw RunError(store::errObjectNotSet, L"Object variable or With block variable not set");
+  if (!hwnd()) throw RunError(errObjectNotSet, L"Object variable or With block variable not set");
   LVCOLUMNW col = {};
   col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
   col.fmt = LVCFMT_LEFT;
@@ -98,14 +98,14 @@ void ListView::clear() {
 int ListView::count() const { return itemsOf(list_, hwnd()); }
 
 int ListView::addItem(const std::wstring& text) {
-  if (!hwnd()) throw RunError(store::errObjectNotSet, L"Object variable or With block variable not set");
+  if (!hwnd()) throw RunError(errObjectNotSet, L"Object variable or With block variable not set");
   LVITEMW item = {};
   item.mask = LVIF_TEXT;
   item.iItem = count();
   // The list copies the text; it never writes through the pointer it is given.
   item.pszText = const_cast<wchar_t*>(text.c_str());
   const int at = static_cast<int>(SendMessageW(hwnd(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-  if (at < 0) throw RunError(store::errOutOfMemory, L"Out of memory");
+  if (at < 0) throw RunError(errOutOfMemory, L"Out of memory");
   auto& styles = list_->styles;
   styles.insert(styles.begin() + std::min<std::size_t>(static_cast<std::size_t>(at), styles.size()), ListImpl::Style{});
   return at + 1;

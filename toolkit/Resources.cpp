@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "toolkit/Internal.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 
 namespace tk::detail {
 

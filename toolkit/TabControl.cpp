@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Internal.h"
@@ -19,7 +19,7 @@ struct TabControl::TabImpl {
     HWND containerHwnd() const override { return window.get(); }
     POINT originPixels() const override { return origin; }
     Form& form() override {
-      if (!owner) throw RunError(store::errObjectNotSet, L"Object variable or With block variable not set");
+      if (!owner) throw RunError(errObjectNotSet, L"Object variable or With block variable not set");
       return *owner;
     }
   };
@@ -66,7 +66,7 @@ LRESULT CALLBACK pageWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace detail
 
 namespace {
-[[noreturn]] void badTab() { throw RunError(store::errInvalidProperty, L"Invalid property value"); }
+[[noreturn]] void badTab() { throw RunError(errInvalidProperty, L"Invalid property value"); }
 }  // namespace
 
 void TabControl::create(Parent& parent, const TwipsRect& r, const std::vector<std::wstring>& captions) {
@@ -97,7 +97,7 @@ void TabControl::create(Parent& parent, const TwipsRect& r, const std::vector<st
                              WS_CHILD | WS_CLIPCHILDREN | (i == 0 ? WS_VISIBLE : 0), display.left, display.top,
                              display.right - display.left, display.bottom - display.top, tab, nullptr,
                              detail::moduleInstance(), &page);
-    if (!h) throw RunError(store::errOutOfMemory, L"Out of memory");
+    if (!h) throw RunError(errOutOfMemory, L"Out of memory");
     page.window = detail::UniqueWindow(h);
   }
   SendMessageW(tab, TCM_SETCURSEL, 0, 0);

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "ComPtr.h"
+#include "base/Owners.h"
 #include "ErrorInfo.h"
 #include "Module.h"
 #include "Server.h"
@@ -60,7 +60,8 @@ HRESULT getClassObject(REFCLSID clsid, REFIID riid, void** ppv, ShellNotify shel
   *ppv = nullptr;
   if (clsid != CLSID_Perchlight) return CLASS_E_CLASSNOTAVAILABLE;
   return guarded([&] {
-    auto factory = ComPtr<PerchlightFactory>::attach(new PerchlightFactory(std::move(shell)));
+    ComPtr<PerchlightFactory> factory;
+    factory.attach(new PerchlightFactory(std::move(shell)));
     return factory->QueryInterface(riid, ppv);
   });
 }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ComPtr.h"
+#include "base/Owners.h"
 
 namespace nw::tray {
 

@@ -1,6 +1,6 @@
 #include "ErrorInfo.h"
 
-#include "ComPtr.h"
+#include "base/Owners.h"
 #include "Perchlight.h"
 
 namespace nw::tray {

@@ -78,7 +78,8 @@ HRESULT Perchlight::create(ShellNotify shell, REFIID riid, void** ppv) {
   return guarded([&] {
     // The creation reference, held so that whatever fails or throws from here on frees the
     // object with its window; a successful query hands out a reference of its own.
-    auto object = ComPtr<Perchlight>::attach(new Perchlight(std::move(shell)));
+    ComPtr<Perchlight> object;
+    object.attach(new Perchlight(std::move(shell)));
     HRESULT hr = object->initialise();
     if (FAILED(hr)) return hr;
     return object->QueryInterface(riid, ppv);

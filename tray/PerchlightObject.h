@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "ComPtr.h"
+#include "base/Owners.h"
 #include "ConnectionPoint.h"
 #include "Perchlight.h"
 #include "TrayCore.h"

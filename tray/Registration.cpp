@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ComPtr.h"
+#include "base/Owners.h"
 #include "ErrorInfo.h"
 #include "Perchlight.h"
 #include "Server.h"
@@ -23,23 +23,6 @@ constexpr wchar_t kClasses[] = L"Software\\Classes";
 // The automation marshalers for dual interfaces and for dispinterfaces.
 constexpr wchar_t kDualMarshaler[] = L"{00020424-0000-0000-C000-000000000046}";
 constexpr wchar_t kDispatchMarshaler[] = L"{00020420-0000-0000-C000-000000000046}";
-
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() { if (h_) RegCloseKey(h_); }
-  HKEY get() const { return h_; }
-  HKEY* put() {
-    if (h_) RegCloseKey(h_);
-    h_ = nullptr;
-    return &h_;
-  }
-
- private:
-  HKEY h_ = nullptr;
-};
 
 std::wstring guidText(REFGUID guid) {
   wchar_t text[40] = {};
@@ -100,7 +83,7 @@ std::vector<Entry> typeLibEntries(const std::wstring& path, const std::wstring& 
 
 LONG write(HKEY classes, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
-    Key key;
+    UniqueRegKey key;
     LONG rc = RegCreateKeyExW(classes, e.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     rc = RegSetValueExW(key.get(), e.name.empty() ? nullptr : e.name.c_str(), 0, REG_SZ,
@@ -125,13 +108,13 @@ LONG removeOwned(HKEY classes) {
   return result;
 }
 
-bool openUserClasses(Key& key) {
+bool openUserClasses(UniqueRegKey& key) {
   return RegCreateKeyExW(HKEY_CURRENT_USER, kClasses, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) ==
          ERROR_SUCCESS;
 }
 
 // Succeeds only where this process may write machine-wide classes.
-bool openMachineClasses(Key& key) {
+bool openMachineClasses(UniqueRegKey& key) {
   return RegOpenKeyExW(HKEY_LOCAL_MACHINE, kClasses, 0, KEY_ALL_ACCESS, key.put()) == ERROR_SUCCESS;
 }
 
@@ -159,7 +142,7 @@ HRESULT registerAll(const std::wstring& path, const RegistrationChoices& choices
   HRESULT libLoaded = LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.put());
   if (FAILED(libLoaded)) return SELFREG_E_TYPELIB;
 
-  Key user;
+  UniqueRegKey user;
   if (!openUserClasses(user)) return SELFREG_E_CLASS;
   if (write(user.get(), classEntries(path)) != ERROR_SUCCESS) return SELFREG_E_CLASS;
   HRESULT hr = E_NOTIMPL;
@@ -167,7 +150,7 @@ HRESULT registerAll(const std::wstring& path, const RegistrationChoices& choices
   if (forUser) hr = forUser(lib.get(), pathBuffer.data(), helpBuffer.data());
   if (FAILED(hr) && write(user.get(), typeLibEntries(path, helpDir)) != ERROR_SUCCESS) return SELFREG_E_TYPELIB;
 
-  Key machine;
+  UniqueRegKey machine;
   if (choices.machineWhereWritable && openMachineClasses(machine)) {
     if (write(machine.get(), classEntries(path)) != ERROR_SUCCESS) return SELFREG_E_CLASS;
     hr = RegisterTypeLib(lib.get(), pathBuffer.data(), helpBuffer.data());
@@ -182,12 +165,12 @@ HRESULT unregisterAll(const RegistrationChoices& choices) {
   auto forUser = choices.perUserTypeLibCall ? oleautFunction<UnregisterForUserFn>("UnRegisterTypeLibForUser") : nullptr;
   if (forUser) forUser(LIBID_Tray, typelib::kMajor, typelib::kMinor, typelib::kLcid, SYS_WIN32);
   HRESULT hr = S_OK;
-  Key machine;
+  UniqueRegKey machine;
   if (choices.machineWhereWritable && openMachineClasses(machine)) {
     UnRegisterTypeLib(LIBID_Tray, typelib::kMajor, typelib::kMinor, typelib::kLcid, SYS_WIN32);
     if (removeOwned(machine.get()) != ERROR_SUCCESS) hr = SELFREG_E_CLASS;
   }
-  Key user;
+  UniqueRegKey user;
   if (openUserClasses(user) && removeOwned(user.get()) != ERROR_SUCCESS) hr = SELFREG_E_CLASS;
   return hr;
 }

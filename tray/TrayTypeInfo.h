@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include "ComPtr.h"
+#include "base/Owners.h"
 
 namespace nw::tray {
 

@@ -1,9 +1,8 @@
 #include "hidden.h"
 
-#include <cmath>
-
 #include "Module.h"
 #include "TrayCore.h"
+#include "base/Twips.h"
 
 namespace nw::tray {
 
@@ -15,18 +14,6 @@ constexpr int kLabelLeft = 90, kLabelTop = 90, kLabelWidth = 3435, kLabelHeight 
 
 SRWLOCK gClassLock = SRWLOCK_INIT;
 long gClassUsers = 0;
-
-double screenTwipsPerPixelX() {
-  double tpp = 15.0;
-  if (HDC dc = GetDC(nullptr)) {
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    if (dpi > 0) tpp = 1440.0 / dpi;
-    ReleaseDC(nullptr, dc);
-  }
-  return tpp;
-}
-
-int toPixels(int twips, double tpp) { return static_cast<int>(std::lround(twips / tpp)); }
 
 }  // namespace
 
@@ -72,14 +59,13 @@ std::unique_ptr<hidden> hidden::Load(hiddenEvents& owner) {
   std::unique_ptr<hidden> form(new hidden(owner));
   form->class_ = std::make_unique<ClassRef>();
   if (!form->class_->ok()) return nullptr;
-  form->twipsPerPixelX_ = screenTwipsPerPixelX();
+  form->twipsPerPixelX_ = exactTwipsPerPixelX();
   form->taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 
-  const double tpp = form->twipsPerPixelX_;
   // Fixed tool window without caption text or min/max buttons; never in the taskbar.
   const DWORD style = WS_POPUP | WS_CAPTION;
   const DWORD exStyle = WS_EX_TOOLWINDOW;
-  RECT r{0, 0, toPixels(kClientWidth, tpp), toPixels(kClientHeight, tpp)};
+  RECT r{0, 0, twipsToPixelsX(kClientWidth), twipsToPixelsY(kClientHeight)};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
   HWND hwnd = CreateWindowExW(exStyle, kClassName, L"", style, CW_USEDEFAULT, CW_USEDEFAULT,
                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, thisModule(),
@@ -87,8 +73,8 @@ std::unique_ptr<hidden> hidden::Load(hiddenEvents& owner) {
   if (!hwnd) return nullptr;
   form->hwnd_ = hwnd;
   form->label1_ = CreateWindowExW(0, L"STATIC", kLabel1Caption, WS_CHILD | WS_VISIBLE | SS_LEFT,
-                                  toPixels(kLabelLeft, tpp), toPixels(kLabelTop, tpp),
-                                  toPixels(kLabelWidth, tpp), toPixels(kLabelHeight, tpp), hwnd,
+                                  twipsToPixelsX(kLabelLeft), twipsToPixelsY(kLabelTop),
+                                  twipsToPixelsX(kLabelWidth), twipsToPixelsY(kLabelHeight), hwnd,
                                   nullptr, thisModule(), nullptr);
   if (form->label1_)
     SendMessageW(form->label1_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ComPtr.h"
+#include "base/Owners.h"
 #include "TrayLibrary.h"
 
 using namespace nw::tray;

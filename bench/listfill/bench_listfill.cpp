@@ -14,10 +14,10 @@
 
 #include "bench/common/ReminderMix.h"
 #include "bench/common/ListCells.h"
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "store/Schema.h"
 #include "toolkit/App.h"
 #include "windows/manager/ReminderList.h"

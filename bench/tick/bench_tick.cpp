@@ -16,9 +16,9 @@
 
 #include "resident/core/MinuteCheck.h"
 #include "store/Connection.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "store/Schema.h"
-#include "store/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // cannot be read that way (NULLs, a damaged date or time) is simply not due.
 #include <cstddef>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 #include "store/Value.h"
 
 namespace store {

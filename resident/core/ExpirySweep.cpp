@@ -1,7 +1,7 @@
 #include "resident/core/ExpirySweep.h"
 
 #include "resident/core/DueRule.h"
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/Recordset.h"
 
 namespace nw::resident {

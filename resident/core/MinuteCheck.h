@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 
 namespace nw::resident {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 
 namespace nw::resident {
 

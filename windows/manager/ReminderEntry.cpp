@@ -5,8 +5,8 @@
 
 #include "store/General.h"
 #include "store/Recordset.h"
-#include "store/RunError.h"
-#include "store/Text.h"
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "windows/manager/ReminderList.h"
 
 namespace nw::manager {
@@ -62,7 +62,7 @@ EditRecord loadReminder(const std::wstring& connString, long long pk) {
   store::Recordset rs;
   rs.Open(kSelectOneSql, cn, store::adOpenStatic, store::adLockReadOnly, store::adCmdUnspecified,
           {store::Value(pk)});
-  if (rs.eof()) throw RunError(store::errNoCurrentRecord, kMsgNotFound);
+  if (rs.eof()) throw RunError(errNoCurrentRecord, kMsgNotFound);
   EditRecord r;
   r.date = rs.Fields(L"rm_date").asDate();
   const store::Value& time = rs.Fields(L"rm_time");

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "store/Connection.h"
-#include "store/Dates.h"
+#include "base/Dates.h"
 
 namespace nw::manager {
 

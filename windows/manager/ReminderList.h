@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 #include "store/Value.h"
 
 namespace nw::manager {

@@ -3,7 +3,7 @@
 
 #include "toolkit/Forms.h"
 #include "toolkit/Icons.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 #include "windows/manager/NotepadIcon.h"
 
 namespace nw::manager {
@@ -21,11 +21,11 @@ inline void setClientSize(tk::FormDesign& d, int widthTwips, int heightTwips) {
   if (d.border == tk::FormDesign::Border::Sizable) style |= WS_THICKFRAME;
   if (d.border == tk::FormDesign::Border::FixedDialog) ex |= WS_EX_DLGMODALFRAME;
   if (d.controlBox) style |= WS_SYSMENU;
-  RECT r = {0, 0, tk::twipsToPixelsX(widthTwips), tk::twipsToPixelsY(heightTwips)};
+  RECT r = {0, 0, twipsToPixelsX(widthTwips), twipsToPixelsY(heightTwips)};
   const RECT inside = r;
   AdjustWindowRectEx(&r, style, FALSE, ex);
-  d.width = widthTwips + ((r.right - r.left) - (inside.right - inside.left)) * tk::twipsPerPixelX();
-  d.height = heightTwips + ((r.bottom - r.top) - (inside.bottom - inside.top)) * tk::twipsPerPixelY();
+  d.width = widthTwips + ((r.right - r.left) - (inside.right - inside.left)) * twipsPerPixelX();
+  d.height = heightTwips + ((r.bottom - r.top) - (inside.bottom - inside.top)) * twipsPerPixelY();
 }
 
 // What tells the manager window and the edit window apart; the rest of their designs is the same.

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "resident/frmStartup.h"
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
@@ -36,7 +36,7 @@ struct Selected {
 Selected readSelected() {
   const int index = frmReminders.isLoaded() ? frmReminders.lstReminders.selectedIndex() : 0;
   if (index < 1 || index >= static_cast<int>(arrReminderPk.size()))
-    throw RunError(store::errNoCurrentRecord, kNoSelection);
+    throw RunError(errNoCurrentRecord, kNoSelection);
   Selected s;
   s.pk = arrReminderPk[index];
   s.record = nw::manager::loadReminder(sConnString, s.pk);
@@ -75,8 +75,8 @@ void FrmReminderEdit::createControls() {
   RECT client{};
   GetClientRect(hwnd(), &client);
   Frame1.create(*this,
-                {0, 0, (client.right - client.left) * tk::twipsPerPixelX(),
-                 (client.bottom - client.top) * tk::twipsPerPixelY()},
+                {0, 0, (client.right - client.left) * twipsPerPixelX(),
+                 (client.bottom - client.top) * twipsPerPixelY()},
                 L"View / Edit Reminder");
   Frame1.setFont(kVerdana975Bold);
 
@@ -180,7 +180,7 @@ void FrmReminderEdit::cmdSave_Click() {
     paused = false;
     cn.Close();
     // The row went away while the window was open: say so instead of pretending to save.
-    if (changed == 0) throw RunError(store::errNoCurrentRecord, nw::manager::kMsgNotFound);
+    if (changed == 0) throw RunError(errNoCurrentRecord, nw::manager::kMsgNotFound);
     saved = true;
   });
   // A failed update has shown its error by now; the scheduler must not stay off because of it.

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "resident/frmStartup.h"
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"

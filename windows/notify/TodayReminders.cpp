@@ -7,8 +7,8 @@
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
-#include "store/RunError.h"
-#include "store/Text.h"
+#include "base/RunError.h"
+#include "base/Text.h"
 
 namespace nw::notify {
 namespace {

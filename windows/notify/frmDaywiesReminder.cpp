@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 #include "toolkit/Icons.h"
 #include "windows/manager/NotepadIcon.h"
 #include "windows/manager/frmReminders.h"
@@ -32,8 +32,8 @@ constexpr int kContentWidth = 30 + 10035 + 30, kContentHeight = 4560 + 480 + 30;
 void fitOuterSize(int& width, int& height) {
   RECT frame{0, 0, 0, 0};
   AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, 0);
-  const int frameWidth = (frame.right - frame.left) * tk::twipsPerPixelX();
-  const int frameHeight = (frame.bottom - frame.top) * tk::twipsPerPixelY();
+  const int frameWidth = (frame.right - frame.left) * twipsPerPixelX();
+  const int frameHeight = (frame.bottom - frame.top) * twipsPerPixelY();
   width = std::max(kDesignWidth, kContentWidth + frameWidth);
   height = std::max(kDesignHeight, kContentHeight + frameHeight);
 }

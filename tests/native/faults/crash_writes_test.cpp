@@ -21,7 +21,7 @@
 #include "resident/core/MinuteCheck.h"
 #include "store/Connection.h"
 #include "store/Recordset.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"
 

@@ -25,8 +25,8 @@
 #include "TempDatabase.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
-#include "store/Clock.h"
-#include "store/RunError.h"
+#include "base/Clock.h"
+#include "base/RunError.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"
 #include "windows/notify/TodayReminders.h"
@@ -107,7 +107,7 @@ void writeFile(const fs::path& file, const std::string& bytes) {
 // A piece of the description and the number; no piece means the operation succeeds.
 struct Expect {
   const wchar_t* fragment = nullptr;
-  long number = store::errProvider;
+  long number = errProvider;
 };
 
 struct Trouble {
@@ -187,7 +187,7 @@ std::vector<Trouble> troubles() {
                                "insert into reminder_master (rm_date, rm_time, rm_text, rm_status) "
                                "values ('2025-06-01', '0800', 'past its date', 'A')"});
                  }};
-  const Expect itemNotFound{L"Item cannot be found in the collection", store::errItemNotFound};
+  const Expect itemNotFound{L"Item cannot be found in the collection", errItemNotFound};
   const Expect perOperation[kOperationCount] = {
       itemNotFound,                          // tick reads each row's rm_daily
       {L"No such column: rm_daily"},         // the sweep's statement names it

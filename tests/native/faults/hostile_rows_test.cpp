@@ -14,7 +14,7 @@
 #include "TempDatabase.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/General.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"

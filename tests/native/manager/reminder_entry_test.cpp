@@ -6,8 +6,8 @@
 
 #include "store/Connection.h"
 #include "store/Recordset.h"
-#include "store/RunError.h"
-#include "store/Text.h"
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "tests/native/store/TempDatabase.h"
 #include "windows/manager/ReminderEntry.h"
 

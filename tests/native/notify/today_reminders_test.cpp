@@ -9,9 +9,9 @@
 
 #include "store/Connection.h"
 #include "store/General.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "store/Schema.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "windows/notify/TodayReminders.h"
 
 using nw::notify::ReminderRecord;

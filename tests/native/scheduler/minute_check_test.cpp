@@ -5,8 +5,8 @@
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/MinuteTracker.h"
-#include "store/Clock.h"
-#include "store/RunError.h"
+#include "base/Clock.h"
+#include "base/RunError.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST_F(MinuteCheck, FailureMidwayChangesNothing) {
     checkMinutes(db_.connString(), {at(14, 0)});
     FAIL() << "no error";
   } catch (const RunError& e) {
-    EXPECT_EQ(e.number, store::errProvider);
+    EXPECT_EQ(e.number, errProvider);
     EXPECT_EQ(e.description, L"Refused by the test.");
   }
   EXPECT_EQ(db_.statuses(), (std::vector<std::wstring>{L"A", L"A", L"A"}));

@@ -11,7 +11,7 @@
 #include "store/General.h"
 #include "store/Recordset.h"
 #include "store/Schema.h"
-#include "store/Text.h"
+#include "base/Text.h"
 
 namespace nwtest {
 

@@ -1,8 +1,8 @@
 // Calendar dates: the day difference the due rule and the sweep compare with, and the stored text.
 #include <gtest/gtest.h>
 
-#include "store/Clock.h"
-#include "store/Dates.h"
+#include "base/Clock.h"
+#include "base/Dates.h"
 
 namespace {
 

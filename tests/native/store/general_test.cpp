@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "store/General.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "TempDatabase.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST(StoreRoundTrip, ExecuteBindsEveryParameterAndCountsChanges) {
   EXPECT_EQ(cn.recordsAffected(), 1);
   EXPECT_EQ(db.statuses(), (std::vector<std::wstring>{L"A", L"D"}));
   const RunError e = errorOf([&] { cn.Execute(L"Delete from reminder_master where rm_pk = ?"); });
-  EXPECT_EQ(e.number, store::errProvider);
+  EXPECT_EQ(e.number, errProvider);
   const RunError two = errorOf([&] {
     cn.Execute(L"Delete from reminder_master; Delete from reminder_master");
   });
@@ -153,7 +153,7 @@ TEST(StoreErrors, FileThatIsNotADatabaseFailsAtOpen) {
     const std::wstring file = folder.file(c.name);
     store::Connection cn;
     const RunError e = errorOf([&] { cn.Open(nwtest::connStringFor(file)); });
-    EXPECT_EQ(e.number, store::errProvider) << c.name;
+    EXPECT_EQ(e.number, errProvider) << c.name;
     EXPECT_EQ(e.description, L"'" + file + L"' is not a database file.") << c.name;
     EXPECT_FALSE(cn.isOpen());
   }
@@ -189,7 +189,7 @@ TEST(StoreErrors, MissingColumnFailsOnTheStatement) {
   const RunError e = errorOf([&] {
     rs.Open(L"Select rm_daily from reminder_master", cn, store::adOpenStatic, store::adLockReadOnly);
   });
-  EXPECT_EQ(e.number, store::errProvider);
+  EXPECT_EQ(e.number, errProvider);
   EXPECT_EQ(e.description, L"No such column: rm_daily.");
   EXPECT_FALSE(rs.isOpen());
   rs.Open(L"Select * from reminder_master", cn, store::adOpenStatic, store::adLockReadOnly);

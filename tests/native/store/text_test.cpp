@@ -1,7 +1,7 @@
 // UTF-16 lengths, cutting without splitting a pair, and the UTF-8 conversions.
 #include <gtest/gtest.h>
 
-#include "store/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "resident/frmStartup.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/frmDaywiesReminder.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 #include "store/Value.h"
 #include "tests/win32/support/ReminderDatabase.h"
 #include "tests/win32/support/Win32Test.h"

@@ -10,8 +10,8 @@
 
 #include "resident/frmStartup.h"
 #include "store/General.h"
-#include "store/RunError.h"
-#include "store/Text.h"
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "tests/win32/faults/FaultsFixture.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "store/General.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "tests/win32/faults/FaultsFixture.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/frmReminderEdit.h"

@@ -6,7 +6,7 @@
 
 #include "resident/frmStartup.h"
 #include "store/General.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "tests/win32/manager/ManagerTest.h"
 #include "windows/manager/frmReminders.h"
 

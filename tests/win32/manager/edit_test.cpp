@@ -7,9 +7,9 @@
 
 #include "resident/frmStartup.h"
 #include "store/General.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "tests/win32/manager/ManagerTest.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 
@@ -72,8 +72,8 @@ TEST_F(EditWindow, LoadsTheSelectedReminder) {
     // The design gives the inside of the window: 6780 x 4005 twips.
     RECT client{};
     GetClientRect(e.hwnd(), &client);
-    EXPECT_EQ(client.right, tk::twipsToPixelsX(6780));
-    EXPECT_EQ(client.bottom, tk::twipsToPixelsY(4005));
+    EXPECT_EQ(client.right, twipsToPixelsX(6780));
+    EXPECT_EQ(client.bottom, twipsToPixelsY(4005));
     e.cmdCancel.click();
   });
   EXPECT_TRUE(ran);

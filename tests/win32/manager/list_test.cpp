@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "store/General.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "tests/win32/manager/ManagerTest.h"
 #include "toolkit/App.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 
@@ -105,8 +105,8 @@ TEST_F(ListTab, EmptyTableShowsNoRowsAndZeroActive) {
   // inside it.
   RECT client{};
   GetClientRect(frmReminders.hwnd(), &client);
-  EXPECT_EQ(client.right, tk::twipsToPixelsX(10005));
-  EXPECT_EQ(client.bottom, tk::twipsToPixelsY(5865));
+  EXPECT_EQ(client.right, twipsToPixelsX(10005));
+  EXPECT_EQ(client.bottom, twipsToPixelsY(5865));
   EXPECT_EQ(lst.count(), 0);
   EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 0 Active Reminders ");
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "tests/win32/support/WindowShot.h"
 #include "toolkit/App.h"
 #include "windows/manager/frmReminderEdit.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -73,8 +73,8 @@ TEST_F(AlertWindow, IsCentredOnTheScreenAtItsDesignedSize) {
   frmShowAlert.Show(0);
   RECT r{};
   GetWindowRect(frmShowAlert.hwnd(), &r);
-  EXPECT_NEAR(r.right - r.left, tk::twipsToPixelsX(8445), 1);
-  EXPECT_NEAR(r.bottom - r.top, tk::twipsToPixelsY(5820), 1);
+  EXPECT_NEAR(r.right - r.left, twipsToPixelsX(8445), 1);
+  EXPECT_NEAR(r.bottom - r.top, twipsToPixelsY(5820), 1);
   EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
   EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
   EXPECT_TRUE(GetWindowLongW(frmShowAlert.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);

@@ -7,12 +7,12 @@
 
 #include "store/Connection.h"
 #include "store/General.h"
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "store/Schema.h"
-#include "store/Text.h"
+#include "base/Text.h"
 #include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/frmDaywiesReminder.h"
 
@@ -137,8 +137,8 @@ TEST_F(TodayWindow, LooksAsDesigned) {
   }
   RECT outer{};
   GetWindowRect(w, &outer);
-  EXPECT_GE(outer.right - outer.left, tk::twipsToPixelsX(10095) - 1) << "never smaller than designed";
-  EXPECT_GE(outer.bottom - outer.top, tk::twipsToPixelsY(5145) - 1);
+  EXPECT_GE(outer.right - outer.left, twipsToPixelsX(10095) - 1) << "never smaller than designed";
+  EXPECT_GE(outer.bottom - outer.top, twipsToPixelsY(5145) - 1);
   EXPECT_EQ(frmDaywiesReminder.Command1.caption(), L"View All / Add / Edit");
 }
 

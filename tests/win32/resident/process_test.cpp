@@ -10,7 +10,7 @@
 
 #include "ResidentTestKit.h"
 #include "store/Connection.h"
-#include "store/Dates.h"
+#include "base/Dates.h"
 #include "store/General.h"
 #include "store/Recordset.h"
 #include "store/Schema.h"

@@ -12,7 +12,7 @@
 #include "ResidentTestKit.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/frmStartup.h"
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"

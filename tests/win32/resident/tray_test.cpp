@@ -11,7 +11,7 @@
 #include "ResidentTestKit.h"
 #include "resident/TrayHookup.h"
 #include "resident/frmStartup.h"
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Schema.h"

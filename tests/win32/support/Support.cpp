@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "store/Clock.h"
+#include "base/Clock.h"
 #include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
 #include "toolkit/Internal.h"

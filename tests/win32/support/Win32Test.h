@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 
 namespace nw::test {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 #include "tests/win32/support/Win32Test.h"
 
 namespace nw::test {

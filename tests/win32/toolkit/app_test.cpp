@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "tests/win32/support/Win32Test.h"
 #include "tests/win32/toolkit/TestForm.h"
 #include "toolkit/App.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Errors.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 
 using nw::test::MsgBoxRecorder;
 using nw::test::pumpPending;
@@ -31,25 +31,25 @@ RECT childRect(HWND child) {
 }
 
 TEST(Twips, FifteenToThePixelAtNinetySixDpi) {
-  if (tk::systemDpi() != 96) GTEST_SKIP() << "the display is not at 96 DPI";
-  EXPECT_EQ(tk::twipsPerPixelX(), 15);
-  EXPECT_EQ(tk::twipsPerPixelY(), 15);
+  if (systemDpi() != 96) GTEST_SKIP() << "the display is not at 96 DPI";
+  EXPECT_EQ(twipsPerPixelX(), 15);
+  EXPECT_EQ(twipsPerPixelY(), 15);
   struct {
     int twips, pixels;
   } lengths[] = {{0, 0}, {7, 0}, {8, 1}, {15, 1}, {1440, 96}, {8445, 563}, {10005, 667}, {-15, -1}};
   for (const auto& c : lengths) {
-    EXPECT_EQ(tk::twipsToPixelsX(c.twips), c.pixels) << c.twips;
-    EXPECT_EQ(tk::twipsToPixelsY(c.twips), c.pixels) << c.twips;
+    EXPECT_EQ(twipsToPixelsX(c.twips), c.pixels) << c.twips;
+    EXPECT_EQ(twipsToPixelsY(c.twips), c.pixels) << c.twips;
   }
   struct {
     double points;
     int pixels;
   } fonts[] = {{8.25, 11}, {9, 12}, {9.75, 13}, {13.5, 18}, {20.25, 27}};
-  for (const auto& c : fonts) EXPECT_EQ(tk::pointsToPixels(c.points), c.pixels) << c.points;
+  for (const auto& c : fonts) EXPECT_EQ(pointsToPixels(c.points), c.pixels) << c.points;
 }
 
 TEST(Placement, ControlsLandWhereTheirDesignSaysRelativeToWhatTheyStandOn) {
-  if (tk::systemDpi() != 96) GTEST_SKIP() << "the display is not at 96 DPI";
+  if (systemDpi() != 96) GTEST_SKIP() << "the display is not at 96 DPI";
   struct Placed : TestForm {
     tk::Label lblOnForm, lblInFrame, lblOnPage;
     tk::Frame Frame1;

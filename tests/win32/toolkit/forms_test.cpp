@@ -5,12 +5,12 @@
 
 #include <cstdio>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "tests/win32/support/Win32Test.h"
 #include "tests/win32/toolkit/TestForm.h"
 #include "toolkit/App.h"
 #include "toolkit/Controls.h"
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 
 using nw::test::pumpFor;
 using nw::test::pumpUntil;
@@ -133,8 +133,8 @@ TEST(FormLife, WindowFollowsTheDesign) {
     EXPECT_EQ(GetWindow(f.hwnd(), GW_OWNER) != nullptr, c.owned);
     RECT rc;
     GetWindowRect(f.hwnd(), &rc);
-    EXPECT_EQ(rc.right - rc.left, tk::twipsToPixelsX(8445));
-    EXPECT_EQ(rc.bottom - rc.top, tk::twipsToPixelsY(5820));
+    EXPECT_EQ(rc.right - rc.left, twipsToPixelsX(8445));
+    EXPECT_EQ(rc.bottom - rc.top, twipsToPixelsY(5820));
     f.Unload();
   }
 }

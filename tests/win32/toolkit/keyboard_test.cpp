@@ -3,7 +3,7 @@
 // order through tab pages and frames.
 #include <gtest/gtest.h>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "tests/win32/support/Win32Test.h"
 #include "tests/win32/toolkit/TestForm.h"
 #include "toolkit/App.h"

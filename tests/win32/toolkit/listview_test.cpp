@@ -4,7 +4,7 @@
 
 #include <commctrl.h>
 
-#include "store/RunError.h"
+#include "base/RunError.h"
 #include "tests/win32/support/Win32Test.h"
 #include "tests/win32/toolkit/TestForm.h"
 #include "toolkit/Controls.h"

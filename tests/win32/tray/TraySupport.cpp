@@ -30,7 +30,11 @@ HRESULT createFromLibrary(const Library& dll, ComPtr<_Perchlight>& out) {
   return factory->CreateInstance(nullptr, nw::tray::IID__Perchlight, out.putVoid());
 }
 
-ComPtr<RecordingSink> RecordingSink::make() { return ComPtr<RecordingSink>::attach(new RecordingSink()); }
+ComPtr<RecordingSink> RecordingSink::make() {
+  ComPtr<RecordingSink> sink;
+  sink.attach(new RecordingSink());
+  return sink;
+}
 
 STDMETHODIMP RecordingSink::QueryInterface(REFIID riid, void** ppv) {
   if (riid == IID_IUnknown || riid == IID_IDispatch || riid == nw::tray::DIID___Perchlight) {

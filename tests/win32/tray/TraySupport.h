@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ComPtr.h"
+#include "base/Owners.h"
 #include "Perchlight.h"
 
 namespace traytest {
 
-using nw::tray::ComPtr;
 
 // Full path of Perchlight.dll in the build's dist folder.
 std::wstring distDllPath();

@@ -20,12 +20,6 @@ struct LocalDateTime {
   friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
 
-// The toolkit spells them store::Date and store::LocalDateTime.
-namespace store {
-using ::Date;
-using ::LocalDateTime;
-}  // namespace store
-
 bool isLeapYear(int year);
 int daysInMonth(int year, int month);
 // Years 1 to 9999, months 1 to 12, days within the month.

@@ -1,8 +1,8 @@
-#include "store/RunError.h"
+#include "base/RunError.h"
 
 #include <utility>
 
-#include "store/Text.h"
+#include "base/Text.h"
 
 RunError::RunError(long n, std::wstring d) : number(n), description(std::move(d)) {
   try {
@@ -14,6 +14,4 @@ RunError::RunError(long n, std::wstring d) : number(n), description(std::move(d)
 
 const char* RunError::what() const noexcept { return utf8_.c_str(); }
 
-namespace store {
 void raiseTypeMismatch() { throw RunError(errTypeMismatch, L"Type mismatch"); }
-}  // namespace store

@@ -1,4 +1,4 @@
-#include "store/Dates.h"
+#include "base/Dates.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // The one clock of the program. Tests set their own; everything else reads the local time.
 #include <functional>
 
-#include "store/Dates.h"
+#include "base/Dates.h"
 
 LocalDateTime clockNow();
 Date today();

@@ -1,10 +1,8 @@
-#include "toolkit/Twips.h"
+#include "base/Twips.h"
 
 #include <windows.h>
 
 #include <cmath>
-
-namespace tk {
 
 namespace {
 int queryDpi(int index) {
@@ -36,8 +34,7 @@ int twipsToPixels(int twips, int dpi) {
 int systemDpi() { return dpiY(); }
 int twipsPerPixelX() { return (1440 + dpiX() / 2) / dpiX(); }
 int twipsPerPixelY() { return (1440 + dpiY() / 2) / dpiY(); }
+double exactTwipsPerPixelX() { return 1440.0 / dpiX(); }
 int twipsToPixelsX(int twips) { return twipsToPixels(twips, dpiX()); }
 int twipsToPixelsY(int twips) { return twipsToPixels(twips, dpiY()); }
 int pointsToPixels(double points) { return static_cast<int>(std::lround(points * dpiY() / 72.0)); }
-
-}  // namespace tk

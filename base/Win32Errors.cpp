@@ -1,11 +1,9 @@
-#include "resident/Win32Errors.h"
+#include "base/Win32Errors.h"
 
 #include <oleauto.h>
 
-#include "resident/ComPtr.h"
-#include "store/RunError.h"
-
-namespace nw::resident {
+#include "base/Owners.h"
+#include "base/RunError.h"
 
 std::wstring win32Message(DWORD code) {
   wchar_t* buffer = nullptr;
@@ -38,5 +36,3 @@ void raiseComError(HRESULT hr, const std::wstring& what) {
   if (description.empty()) description = win32Message(static_cast<DWORD>(hr));
   throw RunError(static_cast<long>(hr), what + L": " + description);
 }
-
-}  // namespace nw::resident

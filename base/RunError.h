@@ -1,6 +1,6 @@
 #pragma once
 // The one error type of the program: a run-time error number and its description, as the
-// standard error report shows them. Everything in store/ and toolkit/ reports failures this way.
+// standard error report shows them. Every layer reports its failures this way.
 #include <exception>
 #include <string>
 
@@ -15,7 +15,6 @@ struct RunError : std::exception {
   std::string utf8_;
 };
 
-namespace store {
 // Every number the program raises, by the name of the error it stands for.
 inline constexpr long errInvalidCall = 5;                 // Invalid procedure call or argument
 inline constexpr long errOverflow = 6;
@@ -38,4 +37,3 @@ inline constexpr long errIndexOutOfBounds = 35600;        // a list item that is
 inline constexpr long errProvider = -2147467259;          // 0x80004005, the database's own failures
 
 [[noreturn]] void raiseTypeMismatch();
-}  // namespace store
