@@ -56,7 +56,7 @@ class ExclusiveLock {
 
 // Runs `inside` from the message loop of the modal show that `open` starts, then closes the
 // window it opened. Answers whether `inside` ran, that is, whether a modal window came up.
-bool whileModal(const std::function<void()>& open, const std::function<void()>& inside);
+[[nodiscard]] bool whileModal(const std::function<void()>& open, const std::function<void()>& inside);
 
 class WindowsFaults : public ::testing::Test {
  protected:

@@ -162,7 +162,7 @@ TEST_F(HostileRowsInTheWindows, ASaveFromTheEditWindowWritesAWellFormedRowOrRefu
     ASSERT_NE(i, 0);
     frmReminders.lstReminders.select(i);
     boxes_.clear();
-    whileModal([] { frmReminderEdit.showSelectedReminder(); }, [] { frmReminderEdit.cmdSave.click(); });
+    ASSERT_TRUE(whileModal([] { frmReminderEdit.showSelectedReminder(); }, [] { frmReminderEdit.cmdSave.click(); }));
     const StoredRow after = row(pk);
     if (s.refusal) {
       ASSERT_EQ(boxes_.size(), 1u);

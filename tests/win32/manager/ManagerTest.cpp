@@ -11,8 +11,8 @@
 
 namespace nwtest {
 
-void whileModal(const std::function<void()>& open, const std::function<void()>& inside) {
-  nw::test::whileModal(open, inside, [] {
+bool whileModal(const std::function<void()>& open, const std::function<void()>& inside) {
+  return nw::test::whileModal(open, inside, [] {
     if (frmReminderEdit.isLoaded()) frmReminderEdit.Unload();
   });
 }

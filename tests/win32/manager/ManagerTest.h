@@ -29,8 +29,9 @@ struct Box {
 using nw::test::StoredRow;
 
 // Runs `inside` from the message loop of whatever modal show `open` starts (the edit window's),
-// then returns when `open` returns. If `inside` leaves the window open, it is unloaded.
-void whileModal(const std::function<void()>& open, const std::function<void()>& inside);
+// then returns when `open` returns. If `inside` leaves the window open, it is unloaded. Answers
+// whether a modal loop came up, that is, whether `inside` ran at all.
+[[nodiscard]] bool whileModal(const std::function<void()>& open, const std::function<void()>& inside);
 
 // Puts the focus on the control and types into it as the keyboard would ("{ENTER}" for Enter).
 void typeInto(HWND control, const std::wstring& keys);

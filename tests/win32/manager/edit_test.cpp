@@ -32,9 +32,14 @@ class EditWindow : public ManagerTest {
     frmReminders.lstReminders.select(r);
     return pk;
   }
-  // Opens the edit window the way a double-click on the list does, runs `inside` in it.
+  // Opens the edit window the way a double-click on the list does, runs `inside` in it. A test
+  // whose checks sit in `inside` would pass if the window never opened, so that is a failure.
   void edit(const std::function<void()>& inside) {
-    whileModal([] { frmReminders.lstReminders.onDblClick(); }, inside);
+    EXPECT_TRUE(opens(inside)) << "the edit window did not open";
+  }
+  // The same, answering whether the window opened.
+  [[nodiscard]] bool opens(const std::function<void()>& inside) {
+    return whileModal([] { frmReminders.lstReminders.onDblClick(); }, inside);
   }
   static bool fieldsEnabled() {
     return e.dtpReminderDate.enabled() && e.dtpReminderTime.enabled() && e.txtReminderText.enabled() &&
@@ -282,9 +287,7 @@ TEST_F(EditWindow, RefusesToOpenWhenTheRowCannotBeRead) {
     sConnString = makeConnString(folder_);
     const long long pk = prepare({L"2024-03-20", L"0900", L"x", L"0", L"A"});
     c.breakIt(pk);
-    bool opened = false;
-    edit([&] { opened = true; });
-    EXPECT_FALSE(opened) << c.what;
+    EXPECT_FALSE(opens([] {})) << c.what;
     EXPECT_FALSE(e.isLoaded()) << c.what;
     ASSERT_EQ(boxes_.size(), 1u) << c.what;
     EXPECT_FALSE(boxes_[0].text.empty()) << c.what;
