@@ -197,18 +197,17 @@ TEST_F(WindowsFaults, FailedRefillsLeakNoWindowObjects) {
     nw::test::pumpFor(20);
   }
   const nw::test::GuiCounts before = nw::test::guiCounts();
-  for (int i = 0; i < 20; ++i) {
+  // Each round opens the database and fails twice (the refill, the today's list); a handle or
+  // an object left behind by a failure adds up over the rounds.
+  constexpr int kRounds = 200;
+  for (int i = 0; i < kRounds; ++i) {
     frmReminders.getReminders();
     frmDaywiesReminder.Show(0);
     frmDaywiesReminder.Unload();
   }
   nw::test::pumpFor(20);
-  EXPECT_EQ(boxes_.size(), 44u);
-  const nw::test::GuiCounts after = nw::test::guiCounts();
-  EXPECT_EQ(after.gdiObjects, before.gdiObjects);
-  EXPECT_EQ(after.userObjects, before.userObjects);
-  EXPECT_EQ(after.toolkitGdiObjects, before.toolkitGdiObjects);
-  EXPECT_EQ(after.threadWindows, before.threadWindows);
+  EXPECT_EQ(boxes_.size(), 4u + 2u * kRounds);
+  nw::test::expectNoGrowth(before, nw::test::guiCounts(), kRounds);
 }
 
 }  // namespace

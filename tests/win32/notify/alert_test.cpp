@@ -152,7 +152,27 @@ TEST_F(AlertWindow, OkClosesTheModalShowAndLeavesNothingBehind) {
   const std::size_t chimesAtUnload = chimes.size();
   nw::test::pumpFor(1000);
   EXPECT_EQ(chimes.size(), chimesAtUnload) << "the timer went with the window";
-  EXPECT_EQ(nw::test::guiCounts(), before);
+  nw::test::expectNoGrowth(before, nw::test::guiCounts(), 3);
+}
+
+// Loading the window again and again, its flashing timer running, gives back everything.
+TEST_F(AlertWindow, LoadAndUnloadManyTimesLeavesNothingBehind) {
+  frmShowAlert.Load();  // the first load makes what later ones reuse
+  frmShowAlert.Unload();
+  nw::test::pumpFor(20);
+  const int formsBefore = tk::Form::loadedCount();
+  const nw::test::GuiCounts before = nw::test::guiCounts();
+  constexpr int kRounds = 300;
+  for (int round = 0; round < kRounds; ++round) {
+    frmShowAlert.Load();
+    frmShowAlert.txtReminder.setText(L"Round " + std::to_wstring(round));
+    frmShowAlert.Show(0);
+    nw::test::pumpPending();
+    frmShowAlert.Unload();
+  }
+  nw::test::pumpFor(20);
+  EXPECT_EQ(tk::Form::loadedCount(), formsBefore);
+  nw::test::expectNoGrowth(before, nw::test::guiCounts(), kRounds);
 }
 
 TEST_F(AlertWindow, EveryLoadStartsFromTheDesignedState) {

@@ -314,15 +314,55 @@ BOOL CALLBACK countTop(HWND w, LPARAM param) {
   EnumChildWindows(w, &countChild, param);  // every descendant
   return TRUE;
 }
+
+// Wine's GDI handles carry the index of their entry in the handle table in their low word, and a
+// handle that is the index alone names whatever lives at that entry, so walking the indices
+// counts the live objects. Where the system keeps a count of its own (Windows) this is never
+// used: GetGuiResources answers there.
+DWORD gdiObjectsInTheHandleTable() {
+  DWORD n = 0;
+  for (UINT_PTR index = 1; index <= 0xFFFF; ++index)
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(index))) ++n;
+  return n;
+}
+
+// Kernel handle values are multiples of four from 4 up, given out lowest first; a test process
+// holds a few hundred at most, so the first 8192 values cover it many times over.
+DWORD openHandleValues() {
+  DWORD n = 0, flags = 0;
+  for (UINT_PTR value = 4; value <= 4 * 8192; value += 4)
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++n;
+  return n;
+}
+
 }  // namespace
 
 GuiCounts guiCounts() {
   GuiCounts c;
   c.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (c.gdiObjects == 0) c.gdiObjects = gdiObjectsInTheHandleTable();
   c.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  if (!GetProcessHandleCount(GetCurrentProcess(), &c.kernelHandles) || c.kernelHandles == 0)
+    c.kernelHandles = openHandleValues();
   c.toolkitGdiObjects = tk::detail::liveGdiObjects();
   EnumThreadWindows(GetCurrentThreadId(), &countTop, reinterpret_cast<LPARAM>(&c.threadWindows));
   return c;
+}
+
+void expectNoGrowth(const GuiCounts& before, const GuiCounts& after, int rounds) {
+  const long slack = rounds / 10;
+  EXPECT_EQ(after.toolkitGdiObjects, before.toolkitGdiObjects) << "the toolkit's fonts and brushes";
+  EXPECT_EQ(after.threadWindows, before.threadWindows) << "windows of the thread";
+  EXPECT_GT(before.gdiObjects, 0u) << "no count of GDI objects answered";
+  EXPECT_LE(long(after.gdiObjects) - long(before.gdiObjects), slack)
+      << "GDI objects: " << before.gdiObjects << " before, " << after.gdiObjects << " after " << rounds << " rounds";
+  EXPECT_GT(before.kernelHandles, 0u) << "no count of handles answered";
+  EXPECT_LE(long(after.kernelHandles) - long(before.kernelHandles), slack)
+      << "handles: " << before.kernelHandles << " before, " << after.kernelHandles << " after " << rounds << " rounds";
+  if (before.userObjects != 0) {
+    EXPECT_LE(long(after.userObjects) - long(before.userObjects), slack)
+        << "USER objects: " << before.userObjects << " before, " << after.userObjects << " after " << rounds << " rounds";
+  }
 }
 
 }  // namespace nw::test

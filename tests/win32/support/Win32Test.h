@@ -113,16 +113,26 @@ struct ClientPixels {
 };
 ClientPixels captureClient(HWND window);
 
-// The window-system objects of this process. GetGuiResources answers 0 where it is not
-// implemented; the toolkit's own count of its fonts and brushes and the number of windows
-// of this thread are always there.
+// The window-system objects and the handles of this process. GetGuiResources and
+// GetProcessHandleCount answer 0 where the system does not keep those counts (Wine); then the
+// objects are counted by looking at every handle value that can name one. The toolkit's own
+// count of its fonts and brushes and the number of windows of this thread are always there.
 struct GuiCounts {
-  DWORD gdiObjects = 0;
-  DWORD userObjects = 0;
+  DWORD gdiObjects = 0;     // GetGuiResources, else the live objects of the GDI handle table
+  DWORD userObjects = 0;    // GetGuiResources only: 0 where it does not answer
+  DWORD kernelHandles = 0;  // GetProcessHandleCount, else the handle values that are open
   int toolkitGdiObjects = 0;
   int threadWindows = 0;
   friend bool operator==(const GuiCounts&, const GuiCounts&) = default;
 };
 GuiCounts guiCounts();
+
+// A test failure for every count that grew from before to after over `rounds` rounds of
+// opening and closing something: the toolkit's count and the windows must come back exactly;
+// the system's GDI objects and the process's handles may keep a few that a first use makes
+// (a cache, a loaded library), but fewer than one in ten rounds, where a leak in the round
+// leaves one a round at least. A system count that answers nothing fails here rather than
+// compare 0 with 0; the USER object count is held only where the system answers it.
+void expectNoGrowth(const GuiCounts& before, const GuiCounts& after, int rounds);
 
 }  // namespace nw::test

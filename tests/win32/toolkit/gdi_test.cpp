@@ -64,7 +64,7 @@ struct EverythingForm : TestForm {
   }
 };
 
-TEST(Resources, LoadAndUnloadAHundredTimesLeavesTheCountsWhereTheyWere) {
+TEST(Resources, LoadAndUnloadTwoHundredTimesLeavesTheCountsWhereTheyWere) {
   EverythingForm f;
   // One cycle first: the system keeps some things (classes, theme data) from the first use.
   f.Show();
@@ -73,8 +73,9 @@ TEST(Resources, LoadAndUnloadAHundredTimesLeavesTheCountsWhereTheyWere) {
   nw::test::pumpFor(50);
   const nw::test::GuiCounts before = guiCounts();
 
+  constexpr int kRounds = 200;
   nw::test::GuiCounts loaded{};
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < kRounds; ++i) {
     f.Show();
     nw::test::pumpPending();
     if (i == 0) loaded = guiCounts();
@@ -83,13 +84,11 @@ TEST(Resources, LoadAndUnloadAHundredTimesLeavesTheCountsWhereTheyWere) {
   nw::test::pumpFor(50);
   const nw::test::GuiCounts after = guiCounts();
 
-  // The counts can see a loaded form at all.
+  // The counts can see a loaded form at all: its fonts, brushes and windows.
   EXPECT_GT(loaded.toolkitGdiObjects, before.toolkitGdiObjects);
+  EXPECT_GT(loaded.gdiObjects, before.gdiObjects);
   EXPECT_GT(loaded.threadWindows, before.threadWindows + 10);
-  EXPECT_EQ(after.toolkitGdiObjects, before.toolkitGdiObjects);
-  EXPECT_EQ(after.threadWindows, before.threadWindows);
-  EXPECT_EQ(after.gdiObjects, before.gdiObjects);
-  EXPECT_EQ(after.userObjects, before.userObjects);
+  nw::test::expectNoGrowth(before, after, kRounds);
 }
 
 }  // namespace
