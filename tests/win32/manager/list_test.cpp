@@ -32,15 +32,15 @@ TEST_F(ListTab, EachKindOfRowShowsItsCellsAndStyle) {
     bool active;
   } cases[] = {
       {"active one-time", {L"2024-03-20", L"1730", L"Dentist appointment at the clinic", L"0", L"A"},
-       L"Dentist appointment ...", tk::formatLongDate({2024, 3, 20}), L"05:30 PM", L"", true},
+       L"Dentist appointment ...", L"Wednesday, March 20, 2024", L"05:30 PM", L"", true},
       {"active daily", {L"2024-03-19", L"0800", L"Pills", L"1", L"A"},
        L"Pills...", L"", L"08:00 AM", L"Daily", true},
       {"disabled one-time", {L"2024-03-18", L"1200", L"Old call", L"0", L"D"},
-       L"Old call...", tk::formatLongDate({2024, 3, 18}), L"00:00 PM", L"", false},
+       L"Old call...", L"Monday, March 18, 2024", L"00:00 PM", L"", false},
       {"disabled daily", {L"2024-03-17", L"0000", L"Night", L"1", L"D"},
        L"Night...", L"", L"00:00 AM", L"Daily", false},
       {"lower-case status, odd daily", {L"2024-03-16", L"0905", L"odd", L"x", L"a"},
-       L"odd...", tk::formatLongDate({2024, 3, 16}), L"09:05 AM", L"", false},
+       L"odd...", L"Saturday, March 16, 2024", L"09:05 AM", L"", false},
   };
   for (const Case& c : cases) insert(c.stored);
   frmReminders.Show(0);
@@ -129,8 +129,8 @@ TEST_F(ListTab, HostileRowsNeverStopTheFill) {
     std::wstring text, date, time;
   };
   // As text "15.03.2024" sorts below "2024-..."; NULL sorts last.
-  const Expect expected[] = {{L"...", tk::formatLongDate({2024, 3, 20}), L""},
-                             {std::wstring(20, L'z') + L"...", tk::formatLongDate({2024, 3, 19}), L""},
+  const Expect expected[] = {{L"...", L"Wednesday, March 20, 2024", L""},
+                             {std::wstring(20, L'z') + L"...", L"Tuesday, March 19, 2024", L""},
                              {L"not a date...", L"", L"09:05 AM"},
                              {L"no date...", L"", L""}};
   for (int i = 0; i < 4; ++i) {

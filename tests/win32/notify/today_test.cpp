@@ -101,7 +101,7 @@ TEST_F(TodayWindow, ListsTodaysRemindersInTimeOrder) {
     insert(c.rows);
     frmDaywiesReminder.Load();  // the list is filled by the load, before any showing
     EXPECT_EQ(listed(), c.expected);
-    EXPECT_EQ(frmDaywiesReminder.Label2.caption(), tk::formatLongDate(kToday));
+    EXPECT_EQ(frmDaywiesReminder.Label2.caption(), L"Friday, March 15, 2024");
     EXPECT_FALSE(frmDaywiesReminder.Label2.caption().empty());
     frmDaywiesReminder.Unload();
   }
@@ -161,7 +161,7 @@ TEST_F(TodayWindow, DatabaseFailureShowsOneBoxAndTheWindowStillOpens) {
   EXPECT_EQ(boxes.calls()[0].title, L"Nudgewell");
   EXPECT_TRUE(frmDaywiesReminder.isVisible());
   EXPECT_EQ(frmDaywiesReminder.lstReminders.count(), 0);
-  EXPECT_EQ(frmDaywiesReminder.Label2.caption(), tk::formatLongDate(kToday));
+  EXPECT_EQ(frmDaywiesReminder.Label2.caption(), L"Friday, March 15, 2024");
 }
 
 TEST_F(TodayWindow, AnUnreadableTimeEmptiesOnlyItsOwnCell) {

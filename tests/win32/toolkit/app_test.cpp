@@ -423,17 +423,54 @@ TEST(App, PathIsTheProgramsFolderWithoutATrailingSeparator) {
   EXPECT_EQ(full.find(L'\\', path.size() + 1), std::wstring::npos);
 }
 
-TEST(App, LongDateNamesTheDayAndBadDatesAreErrors) {
-  const std::wstring friday = tk::formatLongDate({2024, 3, 15});
-  const std::wstring saturday = tk::formatLongDate({2024, 3, 16});
-  EXPECT_THAT(friday, testing::HasSubstr(L"2024"));
-  EXPECT_THAT(friday, testing::HasSubstr(L"15"));
-  EXPECT_NE(friday, saturday);
-  try {
-    tk::formatLongDate({2023, 2, 29});
-    ADD_FAILURE() << "no error";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.number, 13);
+// What the system itself makes of a date with its long-date format: the day of the week comes
+// from the system's own calendar (a FILETIME round trip), not from the program's.
+std::wstring systemLongDate(WORD year, WORD month, WORD day) {
+  SYSTEMTIME in = {};
+  in.wYear = year;
+  in.wMonth = month;
+  in.wDay = day;
+  FILETIME ft;
+  SYSTEMTIME st;
+  if (!SystemTimeToFileTime(&in, &ft) || !FileTimeToSystemTime(&ft, &st)) return L"<no such date>";
+  wchar_t text[200] = {};
+  if (!GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, text, 200, nullptr))
+    return L"<no format>";
+  return text;
+}
+
+TEST(App, LongDateIsTheSystemsLongDateFormat) {
+  const struct {
+    int year, month, day;
+  } dates[] = {{2024, 3, 15}, {2024, 2, 29}, {2023, 12, 31}, {2000, 1, 1}, {1999, 12, 31},
+               {2100, 3, 1}, {1970, 1, 1}, {2038, 1, 19}, {1601, 1, 1}, {9999, 12, 31}};
+  for (const auto& d : dates) {
+    EXPECT_EQ(tk::formatLongDate({d.year, d.month, d.day}),
+              systemLongDate(static_cast<WORD>(d.year), static_cast<WORD>(d.month), static_cast<WORD>(d.day)))
+        << d.year << "-" << d.month << "-" << d.day;
+  }
+}
+
+TEST(App, LongDateInTheTestsLocale) {
+  // The tests run in the en-US locale (cmake/wine-run); its long date is "dddd, MMMM d, yyyy".
+  wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+  GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
+  ASSERT_EQ(std::wstring(locale), L"en-US");
+  EXPECT_EQ(tk::formatLongDate({2024, 3, 15}), L"Friday, March 15, 2024");
+  EXPECT_EQ(tk::formatLongDate({2024, 2, 29}), L"Thursday, February 29, 2024");
+  EXPECT_EQ(tk::formatLongDate({2024, 3, 16}), L"Saturday, March 16, 2024");
+  EXPECT_EQ(tk::formatLongDate({2000, 1, 1}), L"Saturday, January 1, 2000");
+  EXPECT_EQ(tk::formatLongDate({2023, 12, 31}), L"Sunday, December 31, 2023");
+}
+
+TEST(App, LongDateOfADateThatDoesNotExistIsAnError) {
+  for (const Date bad : {Date{2023, 2, 29}, Date{2024, 13, 1}, Date{2024, 4, 31}, Date{2024, 0, 10}}) {
+    try {
+      tk::formatLongDate(bad);
+      ADD_FAILURE() << "no error for " << bad.year << "-" << bad.month << "-" << bad.day;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number, 13);
+    }
   }
 }
 
