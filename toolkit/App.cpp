@@ -220,7 +220,10 @@ bool PrevInstance() {
     Instance() {
       // In the session's own namespace: another user's copy on the same machine does not count.
       mutex = CreateMutexW(nullptr, FALSE, L"Local\\Nudgewell.Instance");
-      another = mutex && GetLastError() == ERROR_ALREADY_EXISTS;
+      const DWORD error = GetLastError();
+      // A copy that runs elevated made the mutex with a DACL this process may not open: it is
+      // there all the same, so access denied means another instance as much as "exists" does.
+      another = mutex ? error == ERROR_ALREADY_EXISTS : error == ERROR_ACCESS_DENIED;
     }
     ~Instance() {
       if (mutex) CloseHandle(mutex);

@@ -483,6 +483,32 @@ TEST(App, PrevInstanceSeesAnotherHolderOfTheInstanceMutex) {
   CloseHandle(other);
 }
 
+TEST(AppDeathTest, PrevInstanceSeesACopyWhoseMutexItMayNotOpen) {
+  // An elevated copy makes the mutex with a DACL that a normal process cannot open; an empty
+  // DACL stands for it here. The question is asked in a fresh process, as a starting copy asks.
+  SECURITY_DESCRIPTOR sd;
+  ACL acl;
+  ASSERT_TRUE(InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(InitializeAcl(&acl, sizeof acl, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&sd, TRUE, &acl, FALSE));
+  SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+  HANDLE elevated = CreateMutexW(&sa, FALSE, L"Local\\Nudgewell.Instance");
+  const DWORD created = GetLastError();
+  // The process that runs the check below finds the mutex already there and locked against it.
+  if (elevated) {
+    ASSERT_NE(created, static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "another test holds the mutex";
+  }
+  EXPECT_EXIT(
+      {
+        HANDLE probe = CreateMutexW(nullptr, FALSE, L"Local\\Nudgewell.Instance");
+        const DWORD denied = GetLastError();
+        if (probe || denied != ERROR_ACCESS_DENIED) std::exit(2);  // the set-up did not lock it
+        std::exit(tk::PrevInstance() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  if (elevated) CloseHandle(elevated);
+}
+
 TEST(App, HourglassHoldsWhileThePointerIs11) {
   TestForm f;
   f.Show();
