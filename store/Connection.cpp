@@ -59,30 +59,73 @@ void raiseSqlite(sqlite3* db, int rc, const std::wstring& path) {
   throw RunError(errProvider, message);
 }
 
+namespace {
+
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+std::wstring_view trimBlanks(std::wstring_view v) {
+  while (!v.empty() && isBlank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && isBlank(v.back())) v.remove_suffix(1);
+  return v;
+}
+
+bool sameName(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+  return true;
+}
+
+// "name=value" where the name is a setting's name (letters, digits, blanks, ':', '_', '.') and
+// the value names no path. An empty piece (a trailing ';') counts too.
+bool isPlainSetting(std::wstring_view piece) {
+  piece = trimBlanks(piece);
+  if (piece.empty()) return true;
+  const std::size_t eq = piece.find(L'=');
+  if (eq == 0 || eq == std::wstring_view::npos) return false;
+  for (wchar_t c : piece.substr(0, eq))
+    if (!(std::iswalnum(c) || isBlank(c) || c == L':' || c == L'_' || c == L'.')) return false;
+  return piece.find_first_of(L"\\/", eq) == std::wstring_view::npos;
+}
+
+// Whether the text after a ';' is nothing but further plain settings.
+bool isSettingsTail(std::wstring_view rest) {
+  for (;;) {
+    const std::size_t semi = rest.find(L';');
+    if (!isPlainSetting(rest.substr(0, semi))) return false;
+    if (semi == std::wstring_view::npos) return true;
+    rest.remove_prefix(semi + 1);
+  }
+}
+
+}  // namespace
+
 std::wstring dataSourceOf(const std::wstring& cs) {
-  static const std::wstring key = L"data source=";
+  const std::wstring_view all(cs);
   std::size_t pos = 0;
-  while (pos < cs.size()) {
-    std::size_t end = cs.find(L';', pos);
-    if (end == std::wstring::npos) end = cs.size();
-    std::wstring_view part(cs.data() + pos, end - pos);
-    while (!part.empty() && part.front() == L' ') part.remove_prefix(1);
-    if (part.size() >= key.size()) {
-      bool match = true;
-      for (std::size_t i = 0; i < key.size() && match; ++i) {
-        wchar_t c = part[i];
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-        match = c == key[i];
+  while (pos < all.size()) {
+    std::size_t end = all.find(L';', pos);
+    if (end == std::wstring_view::npos) end = all.size();
+    const std::wstring_view piece = all.substr(pos, end - pos);
+    const std::size_t eq = piece.find(L'=');
+    if (eq != std::wstring_view::npos && sameName(trimBlanks(piece.substr(0, eq)), L"data source")) {
+      std::wstring_view value = all.substr(pos + eq + 1);
+      while (!value.empty() && isBlank(value.front())) value.remove_prefix(1);
+      if (!value.empty() && (value.front() == L'"' || value.front() == L'\'')) {
+        const std::size_t close = value.find(value.front(), 1);
+        if (close != std::wstring_view::npos) return std::wstring(value.substr(1, close - 1));
       }
-      if (match) {
-        std::wstring_view value = part.substr(key.size());
-        while (!value.empty() && value.front() == L' ') value.remove_prefix(1);
-        while (!value.empty() && value.back() == L' ') value.remove_suffix(1);
-        if (value.size() >= 2 && ((value.front() == L'"' && value.back() == L'"') ||
-                                  (value.front() == L'\'' && value.back() == L'\'')))
-          value = value.substr(1, value.size() - 2);
-        return std::wstring(value);
+      // The folder is the user's choice and may hold ';' and '=' of its own, and the text
+      // keeps it unquoted. So a ';' ends the path only where what follows reads as further
+      // settings; every ';' inside a folder name still has the rest of the path (a '\' at
+      // least) in the piece after it.
+      std::size_t cut = 0;
+      for (;;) {
+        cut = value.find(L';', cut);
+        if (cut == std::wstring_view::npos || isSettingsTail(value.substr(cut + 1))) break;
+        ++cut;
       }
+      return std::wstring(trimBlanks(value.substr(0, cut)));
     }
     pos = end + 1;
   }

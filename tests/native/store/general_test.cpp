@@ -1,6 +1,7 @@
 // The time-of-day text helpers and the connection string of module General.
 #include <gtest/gtest.h>
 
+#include "store/Connection.h"
 #include "store/General.h"
 #include "base/RunError.h"
 
@@ -79,6 +80,42 @@ TEST(MakeConnString, NamesTheFileInTheProgramFolder) {
   EXPECT_EQ(makeConnString(L"C:\\Users\\me\\Nudgewell"),
             L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Users\\me\\Nudgewell"
             L"\\Nudgewell.mdb;Persist Security Info=False");
+}
+
+TEST(MakeConnString, EveryLegalFolderNameComesBackWholeAsTheDataSource) {
+  // A folder name is the user's choice: ';' and '=' are legal in it, and the stored text keeps
+  // the path unquoted, so the reading of Data Source must not cut it.
+  const wchar_t* folders[] = {
+      L"C:\\Program Files\\Nudgewell",
+      L"C:\\Tools;Old\\Nudgewell",
+      L"C:\\a=b\\Nudgewell",
+      L"C:\\Users\\me\\x;y=z",
+      L"C:\\k;Persist Security Info=False",
+      L"C:\\two;;semis\\and = spaces ;",
+      L"C:\\Data Source=here;Provider=there",
+      L"D:\\it's \u00e9t\u00e9\\;",
+      L"\\\\server\\share;1\\Nudgewell",
+  };
+  for (const wchar_t* folder : folders) {
+    const std::wstring expected = std::wstring(folder) + L"\\Nudgewell.mdb";
+    EXPECT_EQ(store::dataSourceOf(makeConnString(folder)), expected) << folder;
+  }
+}
+
+TEST(DataSource, IsReadFromAnyPlaceInTheTextWithOrWithoutQuotes) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* file;
+  } cases[] = {
+      {L"Data Source=C:\\x\\a.mdb", L"C:\\x\\a.mdb"},
+      {L"data source = C:\\x\\a.mdb ;Mode=Share Deny None", L"C:\\x\\a.mdb"},
+      {L"Provider=P;Data Source=C:\\x;y\\a.mdb;User ID=;Password=", L"C:\\x;y\\a.mdb"},
+      {L"Data Source=\"C:\\q;r\\a.mdb\";Persist Security Info=False", L"C:\\q;r\\a.mdb"},
+      {L"Data Source='C:\\q=r\\a.mdb'", L"C:\\q=r\\a.mdb"},
+      {L"Provider=P;Persist Security Info=False", L""},
+      {L"", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(store::dataSourceOf(c.text), c.file) << c.text;
 }
 
 TEST(ReminderKeys, SlotZeroIsThereAndUnused) {

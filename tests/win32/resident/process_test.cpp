@@ -31,8 +31,9 @@ std::wstring dateFromToday(long days) {
 // A program folder as the user has it: the program, its tray component, the chime and
 // (unless asked otherwise) an empty database.
 struct ProgramFolder {
-  restest::ScratchFolder folder{L"Nudgewell Program \u00e9"};
-  explicit ProgramFolder(bool withDatabase = true) {
+  restest::ScratchFolder folder;
+  explicit ProgramFolder(bool withDatabase = true, const std::wstring& name = L"Nudgewell Program \u00e9")
+      : folder(name) {
     const std::wstring dist = restest::buildPath(NW_DIST_DIR);
     for (const wchar_t* f : {L"Nudgewell.exe", L"Perchlight.dll", L"chimes.wav"})
       restest::copyFileOrFail(dist + L"\\" + f, folder / f);
@@ -106,6 +107,19 @@ TEST(Program, StartRetiresPastOneTimeRemindersAndWritesTheQuotedRunValue) {
   ASSERT_TRUE(written);
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(run, L"\"" + pf.exe() + L"\"");
+  closeFromOutside(p);
+}
+
+TEST(Program, StartsFromAFolderWhoseNameHoldsSemicolonsAndEqualSigns) {
+  // Any legal folder name is the user's to choose; the connection text names the file unquoted.
+  restest::RunValueGuard keep;
+  ProgramFolder pf(true, L"Nudge;well=1;Persist Security Info=False");
+  ASSERT_NE(pf.folder.path().find(L";well=1;"), std::wstring::npos);
+  long long expired = pf.add(dateFromToday(-1), L"0900", L"0", L"yesterday");
+  restest::ChildProgram p(pf.exe());
+  startAndWaitUntilResident(p);
+  keep.restore();
+  EXPECT_EQ(pf.status(expired), L"D") << "the start did not reach the database in that folder";
   closeFromOutside(p);
 }
 
