@@ -46,7 +46,8 @@ test: test-native test-win test-e2e
 dist: win
 	rm -rf $(DIST) && mkdir -p $(DIST)
 	cp $(WIN)/dist/* $(DIST)/
-	@ls -l $(DIST)
+	cp $(WIN)/setup/Nudgewell-setup.exe $(BUILD)/dist/
+	@ls -l $(DIST) $(BUILD)/dist/Nudgewell-setup.exe
 
 run: dist
 	scripts/run-program $(DIST)

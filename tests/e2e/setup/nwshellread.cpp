@@ -1,0 +1,135 @@
+// Reads back for the setup tests what the shell and the registry hold, in UTF-8 (the folders of
+// these tests carry non-ASCII names, which Wine's own console tools would mangle in a pipe).
+//   nwshellread shortcut NAME        target, working folder and icon of Programs\NAME.lnk
+//   nwshellread reg KEY [VALUE]      a value under HKEY_CURRENT_USER (no VALUE: the default),
+//                                    or NONE; "reg KEY --key" says KEY or NONE
+//   nwshellread classes KEY --key    the same in the merged HKEY_CLASSES_ROOT view
+//   nwshellread exitcode PID MS      waits up to MS for the process to end: EXIT code, or RUNNING
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+void line(const char* tag, const std::wstring& text) { std::printf("%s %s\n", tag, utf8(text).c_str()); }
+
+template <class T>
+struct Releaser {
+  T* p = nullptr;
+  ~Releaser() {
+    if (p) p->Release();
+  }
+};
+
+int shortcut(const std::wstring& name) {
+  wchar_t programs[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, 0, programs))) return 1;
+  const std::wstring file = std::wstring(programs) + L"\\" + name + L".lnk";
+  if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::printf("NONE\n");
+    return 0;
+  }
+  Releaser<IShellLinkW> link;
+  Releaser<IPersistFile> persist;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link.p))) ||
+      FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist.p))) ||
+      FAILED(persist.p->Load(file.c_str(), STGM_READ))) {
+    std::printf("ERROR cannot read %s\n", utf8(file).c_str());
+    return 1;
+  }
+  wchar_t text[MAX_PATH] = {};
+  int icon = 0;
+  link.p->GetPath(text, MAX_PATH, nullptr, 0);
+  line("TARGET", text);
+  text[0] = 0;
+  link.p->GetWorkingDirectory(text, MAX_PATH);
+  line("WORKDIR", text);
+  text[0] = 0;
+  link.p->GetIconLocation(text, MAX_PATH, &icon);
+  line("ICON", std::wstring(text) + L"," + std::to_wstring(icon));
+  return 0;
+}
+
+int reg(HKEY root, const std::wstring& key, const wchar_t* value, bool keyOnly) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) {
+    std::printf("NONE\n");
+    return 0;
+  }
+  if (keyOnly) {
+    RegCloseKey(k);
+    std::printf("KEY\n");
+    return 0;
+  }
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExW(k, value, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    RegCloseKey(k);
+    std::printf("NONE\n");
+    return 0;
+  }
+  std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
+  RegQueryValueExW(k, value, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+  RegCloseKey(k);
+  if (type == REG_DWORD) {
+    DWORD n = 0;
+    std::memcpy(&n, data.data(), sizeof n);
+    std::printf("DWORD %lu\n", static_cast<unsigned long>(n));
+  } else {
+    data.resize(wcsnlen(data.c_str(), data.size()));
+    line(type == REG_EXPAND_SZ ? "EXPAND_SZ" : "SZ", data);
+  }
+  return 0;
+}
+
+// How a process ended tells whether it closed by itself or was ended from outside, which the
+// exit code of Wine's own launcher does not show.
+int exitCode(DWORD pid, DWORD timeout) {
+  HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!p) {
+    std::printf("ERROR no process %lu\n", static_cast<unsigned long>(pid));
+    return 1;
+  }
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(p, timeout) == WAIT_OBJECT_0 && GetExitCodeProcess(p, &code);
+  CloseHandle(p);
+  if (ended) std::printf("EXIT %lu\n", static_cast<unsigned long>(code));
+  else std::printf("RUNNING\n");
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  const std::wstring cmd = argv[1];
+  if (cmd == L"shortcut") {
+    CoInitialize(nullptr);
+    int rc = shortcut(argv[2]);
+    CoUninitialize();
+    return rc;
+  }
+  if (cmd == L"reg" || cmd == L"classes") {
+    HKEY root = cmd == L"reg" ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
+    const bool keyOnly = argc > 3 && std::wstring(argv[3]) == L"--key";
+    const wchar_t* value = argc > 3 && !keyOnly ? argv[3] : nullptr;
+    return reg(root, argv[2], value, keyOnly);
+  }
+  if (cmd == L"exitcode" && argc > 3)
+    return exitCode(std::wcstoul(argv[2], nullptr, 0), std::wcstoul(argv[3], nullptr, 0));
+  return 2;
+}

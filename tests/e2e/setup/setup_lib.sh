@@ -1,0 +1,141 @@
+# Shared by the setup scenarios, on top of the end-to-end helpers: a fresh Wine prefix of the
+# scenario's own whose default desktop is the scenario's desktop (with a taskbar), so that the
+# setup, the program it starts and the reader all meet there; the setup and its uninstaller;
+# and readers of what they leave in the file system, the Start menu and the registry.
+#   SCENARIO=name PROBE=nwprobe.exe DIST=program-folder SETUP=Nudgewell-setup.exe SHELLREAD=nwshellread.exe
+SETUP=${SETUP:?}
+SHELLREAD=${SHELLREAD:?}
+. "$(dirname "${BASH_SOURCE[0]}")/../scenarios/lib.sh"
+
+# Non-ASCII folder names pass through Wine's command line as UTF-8.
+export LC_ALL=C.UTF-8
+export WINEPREFIX="$WORK/prefix" WINEARCH=win32 WINEDEBUG=-all
+
+UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\Nudgewell'
+RUN_KEY='Software\Microsoft\Windows\CurrentVersion\Run'
+CLSID_KEY='Software\Classes\CLSID\{8EAD24E7-C1DD-11D4-B23E-0050BA89392C}'
+PROGID_KEY='Software\Classes\Tray.Perchlight'
+TYPELIB_KEY='Software\Classes\TypeLib\{8EAD24E2-C1DD-11D4-B23E-0050BA89392C}'
+PROGRAM_FILES=(Nudgewell.exe Perchlight.dll Nudgewell.mdb chimes.wav)
+
+setup_cleanup() {
+  local rc=$?
+  trap - EXIT
+  # Everything of this scenario runs in its own prefix: ending its server ends exactly that.
+  wineserver -k >/dev/null 2>&1 || true
+  PROGRAM_PIDS=()
+  (exit "$rc")
+  cleanup
+}
+trap setup_cleanup EXIT
+
+fresh_prefix() {
+  log "a fresh Wine prefix"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d "$DESK" /f >/dev/null
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$DESK" /t REG_SZ /d "$SIZE" /f >/dev/null
+  wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops\\$DESK" /v EnableShell /t REG_DWORD /d 1 /f >/dev/null
+  LOCALAPPDATA_UNIX=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local
+  [ -d "$LOCALAPPDATA_UNIX" ] || fail "no LocalAppData folder in the fresh prefix"
+}
+
+# The Windows and the Unix spelling of a folder (Z: for paths outside the prefix).
+unix_of() {  # unix_of WINPATH
+  local p=$1
+  case "$p" in
+    [Cc]:\\*) p="$WINEPREFIX/drive_c/${p:3}" ;;
+    [Zz]:\\*) p="/${p:3}" ;;
+  esac
+  echo "${p//\\//}"
+}
+
+shellread() { wine "$SHELLREAD" "$@" | tr -d '\r'; }
+reg_value() { shellread reg "$1" "${2:-}"; }  # "SZ text", "DWORD n" or NONE
+reg_key() { shellread reg "$1" --key; }       # KEY or NONE
+classes_key() { shellread classes "$1" --key; }
+
+# Runs the setup and answers its exit code (the setup waits until it is done).
+run_setup() {
+  local rc=0
+  wine "$SETUP" "$@" >/dev/null 2>&1 || rc=$?
+  echo "$rc"
+}
+
+# The uninstaller hands over to a copy of itself outside the folder it removes and returns at
+# once: wait for its last step, the Uninstall entry going.
+run_uninstaller() {  # run_uninstaller INSTDIR_WIN SWITCHES...
+  local dir=$1
+  shift
+  wine "$dir\\uninstall.exe" "$@" >/dev/null 2>&1 || fail "the uninstaller did not start"
+  local i
+  for i in $(seq 1 300); do
+    [ "$(reg_key "$UNINSTALL_KEY")" = NONE ] && return 0
+    sleep 0.2
+  done
+  fail "the uninstaller did not finish (its Uninstall entry stays)"
+}
+
+# Starts the installed program the way the Start menu would.
+start_installed() {  # start_installed INSTDIR_WIN
+  (cd "$(unix_of "$1")" && exec wine "$1\\Nudgewell.exe" >/dev/null 2>&1) &
+  LAUNCHERS+=($!)
+}
+
+# Watches a process until it ends; its exit code then lands in the file named.
+watch_exit() {  # watch_exit PID FILE
+  (shellread exitcode "$1" 120000 >"$2") &
+  LAUNCHERS+=($!)
+}
+
+# The process of the running program, waiting for its today's reminders window; "" when none
+# came within the time.
+program_pid() {  # program_pid [NOT_PID]
+  local i line pid
+  for i in $(seq 1 120); do
+    while read -r line; do
+      pid=$(field pid "$line")
+      if [ -n "$pid" ] && [ "$pid" != "${1:-}" ]; then
+        echo "$pid"
+        return 0
+      fi
+    done < <(probe windows --class "$FORM" --title Nudgewell --hidden | tr -d '\r' | grep '^WINDOW')
+    sleep 0.5
+  done
+  echo ""
+}
+
+program_windows() { probe windows --pid "$1" | tr -d '\r' | grep -c '^WINDOW' || true; }
+
+same_file() { cmp -s "$1" "$2"; }
+
+# Every value of the Uninstall entry, for the folder the program went to.
+check_uninstall_entry() {  # check_uninstall_entry INSTDIR_WIN
+  local dir=$1 name want got
+  local -A want_of=(
+    [DisplayName]="SZ Nudgewell"
+    [DisplayVersion]="SZ $EXPECTED_VERSION"
+    [Publisher]="SZ Kestrelby"
+    [DisplayIcon]="SZ $dir\\Nudgewell.exe,0"
+    [InstallLocation]="SZ $dir"
+    [UninstallString]="SZ \"$dir\\uninstall.exe\""
+    [QuietUninstallString]="SZ \"$dir\\uninstall.exe\" /S"
+    [NoModify]="DWORD 1"
+    [NoRepair]="DWORD 1"
+  )
+  for name in "${!want_of[@]}"; do
+    want=${want_of[$name]}
+    got=$(reg_value "$UNINSTALL_KEY" "$name")
+    [ "$got" = "$want" ] || fail "Uninstall entry $name is '$got', expected '$want'"
+  done
+  # The size in KiB of what the folder holds, as the setup left it.
+  got=$(reg_value "$UNINSTALL_KEY" EstimatedSize)
+  want=$(du -sk --apparent-size "$(unix_of "$dir")" | awk '{print $1}')
+  [[ "$got" =~ ^DWORD\ ([0-9]+)$ ]] || fail "EstimatedSize is '$got'"
+  local kib=${BASH_REMATCH[1]}
+  [ "$kib" -ge $((want * 9 / 10)) ] && [ "$kib" -le $((want * 11 / 10 + 4)) ] \
+    || fail "EstimatedSize is $kib KiB, the folder holds $want KiB"
+}
+
+# The version the program file itself carries, read from its version resource's text.
+EXPECTED_VERSION=$(strings -el -n 3 "$DIST/Nudgewell.exe" | grep -A1 -x FileVersion | sed -n 2p)
