@@ -84,9 +84,8 @@ struct FrmStartup::State {
   nw::resident::TrayPicture picture;
 
   // Minute scheduler.
-  nw::resident::MinuteTracker tracker;
-  std::vector<LocalDateTime> retryMinutes;  // minutes a failed tick could not look at
-  bool failureReported = false;             // since the last tick that succeeded
+  nw::resident::MinuteTracker tracker;  // moves on only when a check worked
+  bool failureReported = false;         // since the last tick that succeeded
   bool failureBoxOpen = false;
 };
 
@@ -245,18 +244,17 @@ void FrmStartup::trayIcon_leftBtnDblClick() {
 
 void FrmStartup::startMinuteTimer() {
   state_->tracker.start(clockNow());
-  state_->retryMinutes.clear();
   state_->failureReported = false;
   tmrMain.setEnabled(true);
 }
 
 void FrmStartup::tmrMain_Timer() {
   State& s = *state_;
-  // Every minute since the last tick, each exactly once, plus those a failed tick left over.
-  std::vector<LocalDateTime> minutes = std::move(s.retryMinutes);
-  s.retryMinutes.clear();
-  std::vector<LocalDateTime> fresh = s.tracker.minutesToCheck(clockNow());
-  minutes.insert(minutes.end(), fresh.begin(), fresh.end());
+  // Every minute since the last check that worked, each exactly once. A check that fails leaves
+  // the tracker as it was, so the next tick takes those minutes along if they are still near
+  // enough, and never one later than its own.
+  const LocalDateTime now = clockNow();
+  const std::vector<LocalDateTime> minutes = s.tracker.minutesToCheck(now);
 
   if (minutes.empty()) {
     // This minute was looked at already. An alert that is up stays up; one loaded unseen goes.
@@ -268,18 +266,13 @@ void FrmStartup::tmrMain_Timer() {
   try {
     due = nw::resident::checkMinutes(sConnString, minutes);
   } catch (const std::exception& e) {
-    // The check changed nothing; its minutes are tried again at the next tick (as far back as
-    // the tracker itself would catch up).
-    const std::size_t keep = static_cast<std::size_t>(nw::resident::MinuteTracker::kMaxCatchUp);
-    if (minutes.size() > keep) minutes.erase(minutes.begin(), minutes.end() - keep);
-    s.retryMinutes = std::move(minutes);
-    reportTickFailure(describe(e));
+    reportTickFailure(describe(e));  // the check changed nothing
     return;
   } catch (...) {
-    s.retryMinutes = std::move(minutes);
     reportTickFailure(L"Unexpected error while looking for due reminders.");
     return;
   }
+  s.tracker.checked(now);
   s.failureReported = false;
 
   if (!due.found) {

@@ -19,7 +19,7 @@ LocalDateTime fromMinuteNumber(long long n) {
 
 void MinuteTracker::start(const LocalDateTime& now) { last_ = minuteNumber(now) - 1; }
 
-std::vector<LocalDateTime> MinuteTracker::minutesToCheck(const LocalDateTime& now) {
+std::vector<LocalDateTime> MinuteTracker::minutesToCheck(const LocalDateTime& now) const {
   const long long current = minuteNumber(now);
   std::vector<LocalDateTime> out;
   if (last_ && current == *last_) return out;
@@ -27,9 +27,10 @@ std::vector<LocalDateTime> MinuteTracker::minutesToCheck(const LocalDateTime& no
   if (last_ && current > *last_ && current - *last_ <= kMaxCatchUp) first = *last_ + 1;
   out.reserve(static_cast<std::size_t>(current - first + 1));
   for (long long m = first; m <= current; ++m) out.push_back(fromMinuteNumber(m));
-  last_ = current;
   return out;
 }
+
+void MinuteTracker::checked(const LocalDateTime& now) { last_ = minuteNumber(now); }
 
 std::optional<LocalDateTime> MinuteTracker::lastChecked() const {
   if (!last_) return std::nullopt;

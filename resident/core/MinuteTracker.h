@@ -19,8 +19,11 @@ class MinuteTracker {
   void start(const LocalDateTime& now);
   // Every minute after the last one checked, up to and including now's minute (seconds 0).
   // More than kMaxCatchUp minutes, or the clock went backwards: only now's minute.
-  // Now's minute already checked: none. Records now's minute as checked.
-  std::vector<LocalDateTime> minutesToCheck(const LocalDateTime& now);
+  // Now's minute already checked: none. Changes nothing: a check that fails leaves the tracker
+  // where it was, and the next tick works its minutes out afresh under the same rules.
+  std::vector<LocalDateTime> minutesToCheck(const LocalDateTime& now) const;
+  // After a check of minutesToCheck(now) succeeded: now's minute counts as checked.
+  void checked(const LocalDateTime& now);
 
   std::optional<LocalDateTime> lastChecked() const;
 

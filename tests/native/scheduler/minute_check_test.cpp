@@ -141,6 +141,8 @@ TEST_F(MinuteCheck, TickThroughTheClockAndTracker) {
   tracker.start(clockNow());
   now_ = {kToday, 8, 2, 2};  // the tick came late and missed 08:01
   const auto r = checkMinutes(db_.connString(), tracker.minutesToCheck(clockNow()));
+  tracker.checked(clockNow());
+  EXPECT_TRUE(tracker.minutesToCheck(clockNow()).empty());
   EXPECT_EQ(r.text, std::wstring(L"skipped minute") + kMessageSeparator + L"this minute");
   EXPECT_EQ(r.retired, 2);
 }

@@ -129,7 +129,10 @@ TEST(SimulatedYear, EveryReminderFiresOnceWithNoneMissed) {
   long long ticks = 0, nearMisses = 0;
   for (long long t = timer.nextTick(); t < end + 10 * kMinuteMs; t = timer.nextTick()) {
     ++ticks;
-    for (const auto& m : tracker.minutesToCheck(localAt(start, t))) {
+    const LocalDateTime now = localAt(start, t);
+    const auto minutes = tracker.minutesToCheck(now);
+    tracker.checked(now);
+    for (const auto& m : minutes) {
       const int mod = m.hour * 60 + m.minute;
       for (int other : {(mod + 1) % 1440, (mod + 720) % 1440}) {
         for (std::size_t i : byMinute[static_cast<std::size_t>(other)]) {
@@ -202,7 +205,9 @@ TEST(SimulatedYear, TwoDaysThroughTheDatabase) {
   tracker.start(localAt(start, 0));
   TimerModel timer(rng, 0);
   for (long long t = timer.nextTick(); t < 2 * kDayMs + 5 * kMinuteMs; t = timer.nextTick()) {
-    const auto r = nw::resident::checkMinutes(db.connString(), tracker.minutesToCheck(localAt(start, t)));
+    const LocalDateTime now = localAt(start, t);
+    const auto r = nw::resident::checkMinutes(db.connString(), tracker.minutesToCheck(now));
+    tracker.checked(now);
     if (!r.found) continue;
     std::size_t from = 0;
     const std::wstring sep = nw::resident::kMessageSeparator;

@@ -271,6 +271,61 @@ TEST_F(Tick, FailureIsReportedOnceAndTheMinutesAreTriedAgain) {
   EXPECT_EQ(boxes.size(), 2u);
 }
 
+TEST_F(Tick, AFailedTickIsNotCaughtUpAfterANight) {
+  now = {{2024, 5, 10}, 21, 51, 30};
+  frmStartup.startMinuteTimer();
+  long long daily = add(L"2024-05-10", L"2152", L"evening pills", L"1");
+  long long once = add(L"2024-05-10", L"2152", L"call mum");
+  long long morning = add(L"2024-05-11", L"0800", L"morning walk");
+  sConnString = makeConnString(folder / L"gone");
+  tickAt(21, 52);  // the database could not be opened
+  ASSERT_EQ(boxes.size(), 1u);
+
+  // The machine slept through the night; the first tick of the morning works.
+  sConnString = makeConnString(folder.path());
+  now.date = {2024, 5, 11};
+  std::wstring shown;
+  later([&] {
+    shown = frmShowAlert.txtReminder.text();
+    frmShowAlert.lblOK_Click();
+  });
+  tickAt(8, 0, 10);
+  EXPECT_EQ(shown, L"morning walk") << "yesterday's failed minute was looked at in the morning";
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(status(morning), L"D");
+  EXPECT_EQ(status(once), L"A") << "yesterday's one-time reminder fired ten hours late";
+  EXPECT_EQ(status(daily), L"A");
+}
+
+TEST_F(Tick, AFailedMinuteFiresOnceAtItsOwnTimeAfterTheClockWentBack) {
+  now = {{2024, 5, 10}, 10, 1, 30};
+  frmStartup.startMinuteTimer();
+  long long pk = add(L"2024-05-10", L"1002", L"stand-up");
+  sConnString = makeConnString(folder / L"gone");
+  tickAt(10, 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  sConnString = makeConnString(folder.path());
+
+  // The clock is set back half an hour: the next tick looks at 09:30 and nothing else.
+  tickAt(9, 30);
+  EXPECT_EQ(beeps, 0) << "10:02 fired at 09:30";
+  EXPECT_FALSE(frmShowAlert.isLoaded());
+  EXPECT_EQ(status(pk), L"A");
+
+  int shownAt = -1;
+  for (int of = 9 * 60 + 31; of <= 10 * 60 + 5; ++of) {
+    later([&, of] {
+      if (shownAt < 0) shownAt = of;
+      frmShowAlert.lblOK_Click();
+    });
+    tickAt(of / 60, of % 60);
+    restest::cancelLater();
+  }
+  EXPECT_EQ(shownAt, 10 * 60 + 2) << "the alert came at the wrong minute";
+  EXPECT_EQ(beeps, 1) << "10:02 fired more than once";
+  EXPECT_EQ(status(pk), L"D");
+}
+
 TEST_F(Tick, NoSecondBoxWhileTheFirstIsOpen) {
   sConnString = makeConnString(folder / L"gone");
   // Ticks keep coming while the box waits for the user: one works, the next fails again.
