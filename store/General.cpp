@@ -38,6 +38,39 @@ std::wstring formatReminderTime(const std::wstring& sTime) {
   return hourText + L":" + minute + suffix;
 }
 
+namespace {
+
+template <class Ch>
+std::optional<ReminderTime> readTime(std::basic_string_view<Ch> t) noexcept {
+  if (t.size() != 4) return std::nullopt;
+  for (Ch c : t)
+    if (c < Ch('0') || c > Ch('9')) return std::nullopt;
+  const int hour = static_cast<int>(t[0] - Ch('0')) * 10 + static_cast<int>(t[1] - Ch('0'));
+  const int minute = static_cast<int>(t[2] - Ch('0')) * 10 + static_cast<int>(t[3] - Ch('0'));
+  if (hour > 23 || minute > 59) return std::nullopt;
+  return ReminderTime{hour, minute};
+}
+
+}  // namespace
+
+std::optional<ReminderTime> parseReminderTime(std::string_view sTime) noexcept { return readTime(sTime); }
+std::optional<ReminderTime> parseReminderTime(std::wstring_view sTime) noexcept { return readTime(sTime); }
+
+bool isDailyForScheduler(const store::Value& rmDaily) noexcept {
+  return rmDaily.textEquals("1") || (rmDaily.isInteger() && rmDaily.asInteger() == 1);
+}
+
+bool isDailyForManager(const store::Value& rmDaily) noexcept {
+  try {
+    if (rmDaily.isNull()) return false;
+    return rmDaily.asReal() == 1.0;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool isDailyForToday(const store::Value& rmDaily) { return rmDaily.asText() == L"1"; }
+
 std::wstring makeConnString(const std::wstring& programFolder) {
   return L"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + programFolder +
          L"\\Nudgewell.mdb;Persist Security Info=False";

@@ -1,7 +1,11 @@
 #pragma once
 // Module General: the program-wide names every window uses.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "store/Value.h"
 
 extern std::wstring sConnString;             // set once at startup
 extern std::vector<long long> arrReminderPk;  // slot 0 unused; manager-list row i <-> slot i
@@ -13,5 +17,35 @@ std::wstring makeReminderTime(const std::wstring& sHour, const std::wstring& sMi
 // "0905" -> "09:05 AM", "1200" -> "00:00 PM". Characters 1-2 must read as a whole number
 // (RunError 13 otherwise); characters 3-4 are copied as they are.
 std::wstring formatReminderTime(const std::wstring& sTime);
+
+// ---- the stored columns read back ---------------------------------------------------------
+
+// An hour and a minute of the day.
+struct ReminderTime {
+  int hour = 0, minute = 0;
+  friend bool operator==(const ReminderTime&, const ReminderTime&) = default;
+};
+// rm_time as makeReminderTime writes it for a real time: exactly four ASCII digits, hour 00-23
+// then minute 00-59. Anything else in the column ("2575", "930", " 905", a number) was put there
+// by another hand and names no time: the scheduler never finds it due, and the lists leave its
+// time cell empty rather than show a time of day that does not exist. The text as stored
+// (UTF-8) or as read (UTF-16).
+std::optional<ReminderTime> parseReminderTime(std::string_view sTime) noexcept;
+std::optional<ReminderTime> parseReminderTime(std::wstring_view sTime) noexcept;
+
+// rm_daily holds "1" for a daily reminder and "0" for a one-time one. A value the program did
+// not write is read three ways, each kept as the window or check that reads it always has:
+// the minute check and the start's sweep of expired reminders: the text "1" or the number 1;
+bool isDailyForScheduler(const store::Value& rmDaily) noexcept;
+// the manager list and the edit window: anything that reads as the number 1 (" 1", "1.0");
+// NULL or what reads as no number is not daily;
+bool isDailyForManager(const store::Value& rmDaily) noexcept;
+// the today's window: a value whose text is exactly "1".
+bool isDailyForToday(const store::Value& rmDaily);
+
+// Every active row: the minute check and the today's window read these and decide in code
+// (where it can be tested) which of them are due or belong to the day.
+inline constexpr const wchar_t* kActiveRemindersSql = L"select * from reminder_master where rm_status='A'";
+
 // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<folder>\Nudgewell.mdb;Persist Security Info=False"
 std::wstring makeConnString(const std::wstring& programFolder);

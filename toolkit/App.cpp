@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <string>
 
+#include "base/Module.h"
 #include "base/RunError.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Internal.h"
@@ -92,10 +93,8 @@ LRESULT CALLBACK pageWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 
 HINSTANCE moduleInstance() {
   static HINSTANCE instance = [] {
-    HMODULE m = nullptr;
     // The module this code is linked into (a program or a library), not necessarily the program.
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&moduleInstance), &m);
+    HMODULE m = moduleOf(reinterpret_cast<const void*>(&moduleInstance));
     return m ? m : GetModuleHandleW(nullptr);
   }();
   return instance;
@@ -235,16 +234,11 @@ bool PrevInstance() {
 }
 
 std::wstring AppPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) throw RunError(static_cast<long>(GetLastError()), L"The program's path cannot be read");
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    if (path.size() >= 32768 * 2) throw RunError(errPathAccess, L"Path/File access error");
-    path.resize(path.size() * 2);
+  const std::wstring path = modulePath(nullptr);
+  if (path.empty()) {
+    const DWORD err = GetLastError();
+    if (err == ERROR_FILENAME_EXCED_RANGE) throw RunError(errPathAccess, L"Path/File access error");
+    throw RunError(static_cast<long>(err), L"The program's path cannot be read");
   }
   const std::size_t slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);

@@ -15,15 +15,6 @@ namespace tk {
 
 namespace {
 
-std::wstring windowText(HWND h) {
-  if (!h) return {};
-  const int n = GetWindowTextLengthW(h);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(h, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(std::max(got, 0)));
-  return text;
-}
-
 RECT pixelRect(Parent& parent, const TwipsRect& r) {
   const POINT o = parent.originPixels();
   // Both edges are converted, so neighbouring controls meet where their designs meet.
@@ -217,7 +208,7 @@ namespace {
 // A label that sizes itself to its caption keeps its top-left corner and takes the width of
 // its longest line and the height of its lines, as the caption's font draws them.
 void fitToText(HWND h, HFONT font, bool border) {
-  std::wstring text = windowText(h);
+  std::wstring text = detail::windowText(h);
   if (text.empty()) text = L" ";
   HDC dc = GetDC(h);
   if (!dc) return;
@@ -251,7 +242,7 @@ void Label::setCaption(const std::wstring& caption) {
   if (autoSize_) fitToText(hwnd(), detail::fontOf(impl_->fontRef), border_);
 }
 
-std::wstring Label::caption() const { return windowText(hwnd()); }
+std::wstring Label::caption() const { return detail::windowText(hwnd()); }
 
 void Label::fontChanged() {
   if (autoSize_) fitToText(hwnd(), detail::fontOf(impl_->fontRef), border_);
@@ -291,7 +282,7 @@ void CommandButton::setCaption(const std::wstring& caption) {
   SetWindowTextW(hwnd(), caption.c_str());
 }
 
-std::wstring CommandButton::caption() const { return windowText(hwnd()); }
+std::wstring CommandButton::caption() const { return detail::windowText(hwnd()); }
 
 void CommandButton::click() {
   std::function<void()> handler = onClick;
@@ -318,7 +309,7 @@ void CheckBox::setCaption(const std::wstring& caption) {
   SetWindowTextW(hwnd(), caption.c_str());
 }
 
-std::wstring CheckBox::caption() const { return windowText(hwnd()); }
+std::wstring CheckBox::caption() const { return detail::windowText(hwnd()); }
 
 int CheckBox::value() const {
   return hwnd() && SendMessageW(hwnd(), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
@@ -412,7 +403,7 @@ void TextBox::setText(const std::wstring& text) {
   SetWindowTextW(hwnd(), text.c_str());
 }
 
-std::wstring TextBox::text() const { return windowText(hwnd()); }
+std::wstring TextBox::text() const { return detail::windowText(hwnd()); }
 
 bool TextBox::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg == WM_COMMAND) {

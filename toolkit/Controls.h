@@ -179,6 +179,23 @@ class ListView : public Control {
   void beginUpdate();                          // no repaint until endUpdate (fast bulk fill)
   void endUpdate();
   void reserve(int count);                     // room for that many items (a bulk fill)
+
+  // A bulk fill: the list draws nothing from its start until it goes, also when an error stops
+  // the fill in the middle.
+  class BulkFill {
+   public:
+    explicit BulkFill(ListView& list) : list_(list) { list_.beginUpdate(); }
+    ~BulkFill() { list_.endUpdate(); }
+    BulkFill(const BulkFill&) = delete;
+    BulkFill& operator=(const BulkFill&) = delete;
+    // The sub-item text of an item just added (the index addItem gave; column 1 = first
+    // sub-item). An empty text is left out, the new cell being empty already; the list's own
+    // bounds check, which asks the list for its count every time, is not needed.
+    void setNewCell(int index, int column, const std::wstring& text);
+
+   private:
+    ListView& list_;
+  };
   std::function<void()> onDblClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   struct ListImpl;

@@ -18,14 +18,6 @@ struct DTPicker::PickerImpl {
 
 namespace {
 
-std::wstring windowText(HWND h) {
-  const int n = GetWindowTextLengthW(h);
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(h, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-  return text;
-}
-
 std::wstring monthAbbreviation(int month) {
   wchar_t name[64] = {};
   if (month < 1 || month > 12 ||
@@ -79,7 +71,7 @@ void DTPicker::create(Parent& parent, const TwipsRect& r, const std::wstring& cu
   SendMessageW(hwnd(), DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(customFormat.c_str()));
   if (customFormat.find(L"MMM") != std::wstring::npos) {
     // A picker that draws the three-letter month shows the abbreviation, not the whole name.
-    const std::wstring shown = windowText(hwnd());
+    const std::wstring shown = detail::windowText(hwnd());
     const std::wstring full = [&] {
       wchar_t name[64] = {};
       GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SMONTHNAME1 + value().date.month - 1, name, 64);

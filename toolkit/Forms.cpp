@@ -427,11 +427,36 @@ void Form::setCaption(const std::wstring& caption) {
 
 std::wstring Form::caption() const {
   if (!impl_->window) return impl_->design.caption;
-  const int n = GetWindowTextLengthW(impl_->window.get());
-  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-  const int got = GetWindowTextW(impl_->window.get(), text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(std::max(got, 0)));
-  return text;
+  return detail::windowText(impl_->window.get());
+}
+
+int Form::scaleWidth() const {
+  RECT client{};
+  if (!impl_->window || !GetClientRect(impl_->window.get(), &client)) return 0;
+  return (client.right - client.left) * twipsPerPixelX();
+}
+
+int Form::scaleHeight() const {
+  RECT client{};
+  if (!impl_->window || !GetClientRect(impl_->window.get(), &client)) return 0;
+  return (client.bottom - client.top) * twipsPerPixelY();
+}
+
+SIZE frameTwips(const FormDesign& d) {
+  DWORD style = WS_OVERLAPPED | WS_CAPTION;
+  DWORD ex = 0;
+  if (d.border == FormDesign::Border::Sizable) style |= WS_THICKFRAME;
+  if (d.border == FormDesign::Border::FixedDialog) ex |= WS_EX_DLGMODALFRAME;
+  if (d.controlBox) style |= WS_SYSMENU;
+  RECT r = {0, 0, 0, 0};
+  AdjustWindowRectEx(&r, style, FALSE, ex);
+  return SIZE{(r.right - r.left) * twipsPerPixelX(), (r.bottom - r.top) * twipsPerPixelY()};
+}
+
+void setClientSize(FormDesign& d, int widthTwips, int heightTwips) {
+  const SIZE frame = frameTwips(d);
+  d.width = widthTwips + frame.cx;
+  d.height = heightTwips + frame.cy;
 }
 
 HWND Form::containerHwnd() const { return impl_->window.get(); }

@@ -38,6 +38,13 @@ struct FormDesign {
   HICON iconBig = nullptr, iconSmall = nullptr;  // not owned; nullptr: no icon
 };
 
+// What the frame and the title bar of a window of this design take on this system, in twips
+// (the outer size less the client area).
+SIZE frameTwips(const FormDesign& design);
+// Sets the design's outer size so that its client area is widthTwips by heightTwips: for the
+// designs that measure the inside of the window.
+void setClientSize(FormDesign& design, int widthTwips, int heightTwips);
+
 // A form: one top-level window with its controls. An instance lives for the whole program
 // (the forms are program-wide objects); Load creates the window and its controls afresh from
 // the design, Unload destroys them, so nothing of a window survives its unload.
@@ -59,6 +66,9 @@ class Form : public Parent {
 
   void setCaption(const std::wstring& caption);
   std::wstring caption() const;
+  // The client area of the loaded window in twips (ScaleWidth, ScaleHeight); 0 when unloaded.
+  int scaleWidth() const;
+  int scaleHeight() const;
 
   // Parent
   HWND containerHwnd() const override;

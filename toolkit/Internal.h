@@ -110,6 +110,9 @@ bool reflectToChild(Form& form, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
 // The window class of the containers inside a form (tab pages).
 const wchar_t* pageClassName();
 
+// The text of a window (a caption, a box's contents); empty for no window.
+std::wstring windowText(HWND h);
+
 // Posts keystrokes as the keyboard would leave them in the queue of the focused window.
 void postKey(HWND target, UINT vk);
 

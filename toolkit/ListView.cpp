@@ -215,6 +215,14 @@ void ListView::endUpdate() {
   }
 }
 
+void ListView::BulkFill::setNewCell(int index, int column, const std::wstring& text) {
+  if (text.empty()) return;
+  LVITEMW item = {};
+  item.iSubItem = column;
+  item.pszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(list_.hwnd(), LVM_SETITEMTEXTW, static_cast<WPARAM>(index - 1), reinterpret_cast<LPARAM>(&item));
+}
+
 void ListView::reserve(int n) {
   if (!hwnd() || n <= count()) return;
   // For a list that holds its own items this only sets aside room; nothing is added.

@@ -1,5 +1,5 @@
-// Fonts and brushes shared between controls: one GDI object per distinct font or colour,
-// deleted when its last control lets go of it.
+// What the controls share: one GDI object per distinct font or colour, deleted when its last
+// control lets go of it; and the reading of a window's text.
 #include <windows.h>
 
 #include <cmath>
@@ -92,6 +92,15 @@ BrushRef brushFor(COLORREF designColor) {
   for (auto i = cache.begin(); i != cache.end();) i = i->second.expired() ? cache.erase(i) : std::next(i);
   cache[designColor] = made;
   return made;
+}
+
+std::wstring windowText(HWND h) {
+  if (!h) return {};
+  const int n = GetWindowTextLengthW(h);
+  std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+  const int got = GetWindowTextW(h, text.data(), n + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return text;
 }
 
 }  // namespace tk::detail

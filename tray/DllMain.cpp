@@ -5,6 +5,7 @@
 #include "ErrorInfo.h"
 #include "Module.h"
 #include "Server.h"
+#include "base/Module.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
@@ -18,7 +19,7 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
 }
 
 STDAPI DllRegisterServer() {
-  return nw::tray::guarded([] { return nw::tray::registerServer(nw::tray::modulePath(nw::tray::thisModule())); });
+  return nw::tray::guarded([] { return nw::tray::registerServer(modulePath(nw::tray::thisModule())); });
 }
 
 STDAPI DllUnregisterServer() { return nw::tray::unregisterServer(); }

@@ -3,12 +3,9 @@
 // a test program that links the class directly), and the counts DllCanUnloadNow reads.
 #include <windows.h>
 
-#include <string>
-
 namespace nw::tray {
 
 HMODULE thisModule();
-std::wstring modulePath(HMODULE module);
 
 // Living objects (tray objects, the enumerators they hand out and class factories) and
 // class-factory locks. The library may be unloaded only when both are 0.

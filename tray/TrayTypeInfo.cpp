@@ -4,6 +4,7 @@
 
 #include "Module.h"
 #include "Perchlight.h"
+#include "base/Module.h"
 
 namespace nw::tray {
 

@@ -31,7 +31,6 @@ struct ReminderColumns {
   ReminderRowView row(const store::Recordset& rs) const;
 };
 
-bool isDaily(const store::Value& rm_daily);
 // The time part of the rule alone: rm_time is four digits naming the minute's hour and minute.
 // A row failing it cannot be due, whatever its other fields say.
 bool timeMatches(const store::Value& rm_time, const LocalDateTime& minute);

@@ -1,6 +1,7 @@
 #include "resident/core/ExpirySweep.h"
 
 #include "resident/core/DueRule.h"
+#include "store/General.h"
 #include "base/Clock.h"
 #include "store/Recordset.h"
 
@@ -18,7 +19,7 @@ int sweepExpiredOneTime(const std::wstring& connString) {
   const Date now = today();
   while (!rs.eof()) {
     const auto date = rs.Fields(L"rm_date").asDate();
-    if (date && dateDiffDays(now, *date) < 0 && !isDaily(rs.Fields(L"rm_daily"))) {
+    if (date && dateDiffDays(now, *date) < 0 && !isDailyForScheduler(rs.Fields(L"rm_daily"))) {
       if (!cn.inTransaction()) cn.BeginTrans();
       rs.setField(L"rm_status", store::Value(L"D"));
       rs.Update();

@@ -1,6 +1,7 @@
 #include "resident/core/MinuteCheck.h"
 
 #include "resident/core/DueRule.h"
+#include "store/General.h"
 #include "store/Recordset.h"
 
 namespace nw::resident {
@@ -14,7 +15,7 @@ MinuteCheckResult checkMinutes(const std::wstring& connString,
   // Every row is read before the first one is retired; the retirements then go in one
   // transaction, so a tick that fails part-way leaves the table as it found it (the
   // connection rolls back when it goes out of scope unclosed).
-  rs.Open(L"Select * from reminder_master where rm_status ='A'", cn, store::adOpenDynamic,
+  rs.Open(kActiveRemindersSql, cn, store::adOpenDynamic,
           store::adLockOptimistic, store::adCmdUnspecified);
   const ReminderColumns columns = ReminderColumns::of(rs);
   const std::size_t textColumn = rs.fieldIndex(L"rm_text");
@@ -32,7 +33,7 @@ MinuteCheckResult checkMinutes(const std::wstring& connString,
     if (due) {
       if (!result.text.empty()) result.text += kMessageSeparator;
       result.text += rs.Fields(textColumn).asText();
-      if (!isDaily(rs.Fields(columns.rm_daily))) {
+      if (!isDailyForScheduler(rs.Fields(columns.rm_daily))) {
         if (!cn.inTransaction()) cn.BeginTrans();
         rs.setField(L"rm_status", store::Value(L"D"));
         rs.Update();

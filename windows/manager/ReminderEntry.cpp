@@ -50,10 +50,9 @@ std::optional<std::pair<int, int>> pickerTimeOf(const std::wstring& rmTime) noex
   // The picker gets the time of day that the list shows for the row (formatReminderTime's
   // 12-hour text read back, 00 PM being noon), which for a well-formed time is its own hour
   // and minute.
-  if (!isWellFormedTime(rmTime)) return std::nullopt;
-  const int hour = (rmTime[0] - L'0') * 10 + (rmTime[1] - L'0');
-  const int minute = (rmTime[2] - L'0') * 10 + (rmTime[3] - L'0');
-  return std::pair{hour, minute};
+  const std::optional<ReminderTime> t = parseReminderTime(rmTime);
+  if (!t) return std::nullopt;
+  return std::pair{t->hour, t->minute};
 }
 
 EditRecord loadReminder(const std::wstring& connString, long long pk) {
@@ -73,7 +72,7 @@ EditRecord loadReminder(const std::wstring& connString, long long pk) {
     }
   }
   r.text = rs.Fields(L"rm_text").asText();
-  r.daily = isDailyFlag(rs.Fields(L"rm_daily"));
+  r.daily = isDailyForManager(rs.Fields(L"rm_daily"));
   r.disabledMode = rs.Fields(L"rm_status").textEquals("D");
   rs.Close();
   cn.Close();

@@ -13,33 +13,15 @@ namespace nw::manager {
 
 bool isActiveStatus(const store::Value& rmStatus) noexcept { return rmStatus.textEquals("A"); }
 
-bool isDailyFlag(const store::Value& rmDaily) noexcept {
-  try {
-    if (rmDaily.isNull()) return false;
-    return rmDaily.asReal() == 1.0;
-  } catch (...) {
-    return false;
-  }
-}
-
 std::wstring listItemText(const store::Value& rmText) {
   return leftUnits(rmText.asText(), kItemTextUnits) + L"...";
-}
-
-bool isWellFormedTime(const std::wstring& t) noexcept {
-  if (t.size() != 4) return false;
-  for (wchar_t c : t)
-    if (c < L'0' || c > L'9') return false;
-  const int hour = (t[0] - L'0') * 10 + (t[1] - L'0');
-  const int minute = (t[2] - L'0') * 10 + (t[3] - L'0');
-  return hour <= 23 && minute <= 59;
 }
 
 std::wstring listTimeText(const store::Value& rmTime) noexcept {
   try {
     // formatReminderTime reads any two leading digits; a damaged time ("99", "2575") would
     // come out as a time of day that does not exist.
-    if (rmTime.isNull() || !isWellFormedTime(rmTime.asText())) return {};
+    if (rmTime.isNull() || !parseReminderTime(rmTime.asText())) return {};
     return formatReminderTime(rmTime.asText());
   } catch (...) {
     // A damaged time empties its own cell only; the rest of the list still fills.
@@ -57,7 +39,7 @@ std::wstring listDateText(const store::Value& rmDate, bool daily, const LongDate
 ListRow makeListRow(const store::Value& rmPk, const store::Value& rmDate, const store::Value& rmTime,
                     const store::Value& rmText, const store::Value& rmDaily,
                     const store::Value& rmStatus, const LongDateFormatter& longDate) {
-  const bool daily = isDailyFlag(rmDaily);
+  const bool daily = isDailyForManager(rmDaily);
   ListRow row;
   row.pk = rmPk.asInteger();
   row.text = listItemText(rmText);

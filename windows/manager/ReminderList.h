@@ -37,12 +37,8 @@ struct ListRow {
 
 // rm_status "A" exactly; anything else, NULL and "a" included, is not active.
 bool isActiveStatus(const store::Value& rmStatus) noexcept;
-// rm_daily read as a number and compared with 1; what does not read as a number is not daily.
-bool isDailyFlag(const store::Value& rmDaily) noexcept;
 
 std::wstring listItemText(const store::Value& rmText);
-// Four ASCII digits, hour 00-23 and minute 00-59: what the program itself writes.
-bool isWellFormedTime(const std::wstring& rmTime) noexcept;
 // formatReminderTime of a well-formed stored time; empty for anything else. Never throws.
 std::wstring listTimeText(const store::Value& rmTime) noexcept;
 // Empty for a daily reminder and for a date that is missing or not a date; else the long date.

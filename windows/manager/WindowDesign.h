@@ -3,30 +3,12 @@
 
 #include "toolkit/Forms.h"
 #include "toolkit/Icons.h"
-#include "base/Twips.h"
 #include "windows/manager/NotepadIcon.h"
 
 namespace nw::manager {
 
 // The title of both windows and of their message boxes.
 inline constexpr const wchar_t* kTitle = L"Nudgewell";
-
-// The designs of both windows measure the inside of the window: their controls reach to within
-// a small margin of the given size (the manager's Hide Me button ends at 5775 of 5865 twips),
-// so the given size is the client area. The toolkit sizes a form from the outside; this adds
-// what the frame and the title bar of the form's kind of window take on this system.
-inline void setClientSize(tk::FormDesign& d, int widthTwips, int heightTwips) {
-  DWORD style = WS_OVERLAPPED | WS_CAPTION;
-  DWORD ex = 0;
-  if (d.border == tk::FormDesign::Border::Sizable) style |= WS_THICKFRAME;
-  if (d.border == tk::FormDesign::Border::FixedDialog) ex |= WS_EX_DLGMODALFRAME;
-  if (d.controlBox) style |= WS_SYSMENU;
-  RECT r = {0, 0, twipsToPixelsX(widthTwips), twipsToPixelsY(heightTwips)};
-  const RECT inside = r;
-  AdjustWindowRectEx(&r, style, FALSE, ex);
-  d.width = widthTwips + ((r.right - r.left) - (inside.right - inside.left)) * twipsPerPixelX();
-  d.height = heightTwips + ((r.bottom - r.top) - (inside.bottom - inside.top)) * twipsPerPixelY();
-}
 
 // What tells the manager window and the edit window apart; the rest of their designs is the same.
 struct NotepadWindow {
@@ -39,7 +21,9 @@ struct NotepadWindow {
 
 // The design of a window of the manager: the program's title, a control box without a maximise
 // button, the notepad icon (loaded into icons on first use; the window only borrows it) and a
-// client area of the given size.
+// client area of the given size. (The designs of both windows measure the inside of the
+// window: their controls reach to within a small margin of the given size, the manager's Hide
+// Me button ending at 5775 of 5865 twips.)
 inline tk::FormDesign notepadWindowDesign(tk::WindowIcons& icons, const NotepadWindow& w) {
   icons.loadOnce(kNotepadIconId);
   tk::FormDesign d;
@@ -52,7 +36,7 @@ inline tk::FormDesign notepadWindowDesign(tk::WindowIcons& icons, const NotepadW
   d.startUp = w.startUp;
   d.iconBig = icons.bigIcon.get();
   d.iconSmall = icons.smallIcon.get();
-  setClientSize(d, w.clientWidth, w.clientHeight);
+  tk::setClientSize(d, w.clientWidth, w.clientHeight);
   return d;
 }
 

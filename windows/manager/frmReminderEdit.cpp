@@ -72,12 +72,7 @@ tk::FormDesign FrmReminderEdit::design() {
 
 void FrmReminderEdit::createControls() {
   // The frame fills the client area, whatever the frame of a fixed dialog takes on this system.
-  RECT client{};
-  GetClientRect(hwnd(), &client);
-  Frame1.create(*this,
-                {0, 0, (client.right - client.left) * twipsPerPixelX(),
-                 (client.bottom - client.top) * twipsPerPixelY()},
-                L"View / Edit Reminder");
+  Frame1.create(*this, {0, 0, scaleWidth(), scaleHeight()}, L"View / Edit Reminder");
   Frame1.setFont(kVerdana975Bold);
 
   Label1.create(Frame1, {330, 450, 1575, 375}, L"Reminder Date");

@@ -34,30 +34,6 @@ const tk::Font kVerdana9Bold{L"Verdana", 9, true};
 const tk::Font kVerdana975{L"Verdana", 9.75, false};
 const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
 
-// A bulk fill of the list: it draws nothing until the end, also when an error stops the fill
-// in the middle.
-class BulkFill {
- public:
-  explicit BulkFill(tk::ListView& list) : list_(list) { list_.beginUpdate(); }
-  ~BulkFill() { list_.endUpdate(); }
-  BulkFill(const BulkFill&) = delete;
-  BulkFill& operator=(const BulkFill&) = delete;
-
-  // The sub-item text of an item just added (index from 1, column 1 = first sub-item); an
-  // empty text is left out, the cell being empty already. The index is known to be valid, so
-  // this skips the list's own bounds check, which asks the list for its count every time.
-  void setCell(int index, int column, const std::wstring& text) {
-    if (text.empty()) return;
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(list_.hwnd(), LVM_SETITEMTEXTW, static_cast<WPARAM>(index - 1), reinterpret_cast<LPARAM>(&item));
-  }
-
- private:
-  tk::ListView& list_;
-};
-
 }  // namespace
 
 struct FrmReminders::Icons {
@@ -178,7 +154,7 @@ void FrmReminders::getReminders() {
         nw::manager::readReminderList(sConnString, [](Date d) { return tk::formatLongDate(d); });
     arrReminderPk.assign(list.rows.size() + 1, 0);
     {
-      BulkFill fill(lstReminders);
+      tk::ListView::BulkFill fill(lstReminders);
       lstReminders.clear();
       lstReminders.reserve(static_cast<int>(list.rows.size()));
       for (const nw::manager::ListRow& row : list.rows) {
@@ -188,9 +164,9 @@ void FrmReminders::getReminders() {
         if (row.active) lstReminders.setItemBold(index, true);
         else lstReminders.setItemForeColor(index, kRed);
         // A new item's cells are empty; only the texts that say something are put in.
-        fill.setCell(index, 1, row.date);
-        fill.setCell(index, 2, row.time);
-        fill.setCell(index, 3, row.daily);
+        fill.setNewCell(index, 1, row.date);
+        fill.setNewCell(index, 2, row.time);
+        fill.setNewCell(index, 3, row.daily);
       }
     }
     if (!list.rows.empty()) {

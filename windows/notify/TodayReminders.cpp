@@ -24,18 +24,8 @@ struct TimeKey {
   }
 };
 
-// Four ASCII digits naming a time of day. Anything else in the column was put there by some
-// other hand; formatReminderTime would still make a time of it ("2400" as noon, "930" as
-// 81:0 PM), promising an alert that never comes.
-bool isTimeOfDay(const std::wstring& t) {
-  if (t.size() != 4) return false;
-  for (wchar_t c : t)
-    if (c < L'0' || c > L'9') return false;
-  return (t[0] - L'0') * 10 + (t[1] - L'0') <= 23 && (t[2] - L'0') * 10 + (t[3] - L'0') <= 59;
-}
-
 std::optional<TimeKey> timeKeyOf(const std::wstring& rmTime) {
-  if (!isTimeOfDay(rmTime)) return std::nullopt;
+  if (!parseReminderTime(rmTime)) return std::nullopt;
   try {
     formatReminderTime(rmTime);  // the same reading the time cell uses
     const long long hour = store::Value(leftUnits(rmTime, 2)).asInteger();
@@ -53,7 +43,7 @@ std::wstring todayItemText(const std::wstring& rmText) {
 
 std::wstring todayTimeText(const store::Value& rmTime) noexcept {
   try {
-    if (rmTime.isNull() || !isTimeOfDay(rmTime.asText())) return {};
+    if (rmTime.isNull() || !parseReminderTime(rmTime.asText())) return {};
     return formatReminderTime(rmTime.asText());
   } catch (...) {
     // A damaged time only empties its own cell; the rest of the list still fills.
@@ -63,7 +53,7 @@ std::wstring todayTimeText(const store::Value& rmTime) noexcept {
 
 bool isListedToday(const ReminderRecord& record, Date today) {
   if (record.rm_status.asText() != L"A") return false;
-  if (record.rm_daily.asText() == L"1") return true;
+  if (isDailyForToday(record.rm_daily)) return true;
   const std::optional<Date> date = record.rm_date.asDate();
   return date && dateDiffDays(today, *date) == 0;
 }

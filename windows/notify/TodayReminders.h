@@ -9,11 +9,6 @@
 
 namespace nw::notify {
 
-// Every active row is read; which of them belong to today is decided here, in code that can be
-// tested, rather than in the statement.
-inline constexpr const wchar_t* kActiveRemindersSql =
-    L"select * from reminder_master where rm_status='A'";
-
 // The item text is the message cut to 25 UTF-16 units (never inside a surrogate pair) with
 // "..." after it, whatever its length.
 inline constexpr std::size_t kItemTextUnits = 25;

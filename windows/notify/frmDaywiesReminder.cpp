@@ -6,7 +6,6 @@
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
-#include "base/Twips.h"
 #include "toolkit/Icons.h"
 #include "windows/manager/NotepadIcon.h"
 #include "windows/manager/frmReminders.h"
@@ -29,13 +28,10 @@ constexpr int kContentWidth = 30 + 10035 + 30, kContentHeight = 4560 + 480 + 30;
 // Once a title bar and a frame are taken off the designed outer size, the hint line and the
 // rings beside it would lie below the bottom edge and the list's right border beyond the right
 // one. The window grows just enough for its client area to hold them; it never shrinks.
-void fitOuterSize(int& width, int& height) {
-  RECT frame{0, 0, 0, 0};
-  AdjustWindowRectEx(&frame, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, 0);
-  const int frameWidth = (frame.right - frame.left) * twipsPerPixelX();
-  const int frameHeight = (frame.bottom - frame.top) * twipsPerPixelY();
-  width = std::max(kDesignWidth, kContentWidth + frameWidth);
-  height = std::max(kDesignHeight, kContentHeight + frameHeight);
+void fitOuterSize(tk::FormDesign& d) {
+  const SIZE frame = tk::frameTwips(d);
+  d.width = std::max<int>(kDesignWidth, kContentWidth + frame.cx);
+  d.height = std::max<int>(kDesignHeight, kContentHeight + frame.cy);
 }
 }  // namespace
 
@@ -57,7 +53,6 @@ tk::FormDesign FrmDaywiesReminder::design() {
   }
   tk::FormDesign d;
   d.caption = L"Today's Reminders";
-  fitOuterSize(d.width, d.height);
   d.border = tk::FormDesign::Border::FixedSingle;
   d.controlBox = true;
   d.minButton = false;
@@ -67,6 +62,7 @@ tk::FormDesign FrmDaywiesReminder::design() {
   d.backColor = kGrey;
   d.iconBig = icons_->notepad.bigIcon.get();
   d.iconSmall = icons_->notepad.smallIcon.get();
+  fitOuterSize(d);
   return d;
 }
 
@@ -115,13 +111,14 @@ void FrmDaywiesReminder::getReminders() {
     const std::vector<nw::notify::TodayRow> rows = nw::notify::readTodayRows(sConnString, today());
     lstReminders.clear();
     if (rows.empty()) return;
-    lstReminders.beginUpdate();
-    for (const nw::notify::TodayRow& row : rows) {
-      const int index = lstReminders.addItem(row.text);
-      if (row.bold) lstReminders.setItemBold(index, true);
-      lstReminders.setSubItem(index, 1, row.time);
+    {
+      tk::ListView::BulkFill fill(lstReminders);
+      for (const nw::notify::TodayRow& row : rows) {
+        const int index = lstReminders.addItem(row.text);
+        if (row.bold) lstReminders.setItemBold(index, true);
+        fill.setNewCell(index, 1, row.time);
+      }
     }
-    lstReminders.endUpdate();
     lstReminders.refresh();
     lstReminders.ensureVisible(1);
   });

@@ -45,7 +45,7 @@ TEST(ListFlags, DailyIsNumericOneAndActiveIsExactlyUpperA) {
   } daily[] = {{L"1", true},  {L"0", false}, {Value(1), true}, {L" 1", true},  {L"1.0", true},
                {L"x", false}, {Value(), false}, {L"", false},  {L"2", false}, {L"-1", false}};
   for (const DailyCase& c : daily)
-    EXPECT_EQ(nw::manager::isDailyFlag(c.v), c.daily) << toUtf8(c.v.asText());
+    EXPECT_EQ(isDailyForManager(c.v), c.daily) << toUtf8(c.v.asText());
 
   struct StatusCase {
     Value v;

@@ -1,9 +1,14 @@
 // The time-of-day text helpers and the connection string of module General.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "base/RunError.h"
 
 namespace {
 
@@ -68,6 +73,51 @@ TEST(FormatReminderTime, HourThatIsNotANumberIsTypeMismatch) {
     } catch (const RunError& e) {
       EXPECT_EQ(e.number, 13) << stored;
     }
+  }
+}
+
+// The stored time read back, the same way from the database's UTF-8 and from UTF-16 text.
+TEST(ParseReminderTime, FourDigitsOfARealTimeOfDayAndNothingElse) {
+  struct Case {
+    const char* stored;
+    std::optional<ReminderTime> expected;
+  } cases[] = {
+      {"0000", ReminderTime{0, 0}},   {"0905", ReminderTime{9, 5}},   {"1200", ReminderTime{12, 0}},
+      {"2359", ReminderTime{23, 59}}, {"2400", std::nullopt},         {"2360", std::nullopt},
+      {"2575", std::nullopt},         {"930", std::nullopt},          {"09050", std::nullopt},
+      {" 905", std::nullopt},         {"09:5", std::nullopt},         {"", std::nullopt},
+      {"0a05", std::nullopt},         {"-905", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string utf8 = c.stored;
+    const std::wstring wide(utf8.begin(), utf8.end());
+    EXPECT_EQ(parseReminderTime(std::string_view(utf8)), c.expected) << utf8;
+    EXPECT_EQ(parseReminderTime(std::wstring_view(wide)), c.expected) << utf8;
+  }
+  // Digits beyond ASCII are no digits here.
+  EXPECT_EQ(parseReminderTime(std::wstring_view(L"\u0661\u0662\u0663\u0664")), std::nullopt);
+}
+
+// rm_daily as each of its readers takes it: the values the program writes agree everywhere,
+// the others differ on purpose.
+TEST(DailyFlag, EachReaderKeepsItsOwnReadingOfForeignValues) {
+  using store::Value;
+  struct Case {
+    Value v;
+    bool scheduler, manager, today;
+  } cases[] = {
+      {Value(L"1"), true, true, true},      {Value(L"0"), false, false, false},
+      {Value(1), true, true, true},         {Value(0), false, false, false},
+      {Value(1.0), false, true, true},      {Value(L" 1"), false, true, false},
+      {Value(L"1.0"), false, true, false},  {Value(L"01"), false, true, false},
+      {Value(), false, false, false},       {Value(L""), false, false, false},
+      {Value(L"x"), false, false, false},   {Value(2), false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = toUtf8(c.v.asText());
+    EXPECT_EQ(isDailyForScheduler(c.v), c.scheduler) << shown;
+    EXPECT_EQ(isDailyForManager(c.v), c.manager) << shown;
+    EXPECT_EQ(isDailyForToday(c.v), c.today) << shown;
   }
 }
 

@@ -139,6 +139,35 @@ TEST(FormLife, WindowFollowsTheDesign) {
   }
 }
 
+// A design that gives the inside of the window gets exactly that inside, whatever frame and
+// title bar its kind of window has on this system; ScaleWidth and ScaleHeight read it back.
+TEST(FormLife, ClientSizeOfADesignIsTheInsideOfItsWindow) {
+  using Border = tk::FormDesign::Border;
+  struct Case {
+    Border border;
+    bool controlBox;
+  } cases[] = {{Border::Sizable, true}, {Border::FixedDialog, true}, {Border::FixedDialog, false},
+               {Border::FixedSingle, true}, {Border::FixedSingle, false}};
+  for (const Case& c : cases) {
+    TestForm f;
+    f.d.border = c.border;
+    f.d.controlBox = c.controlBox;
+    f.d.minButton = f.d.maxButton = false;
+    tk::setClientSize(f.d, 6000, 3000);
+    const SIZE frame = tk::frameTwips(f.d);
+    EXPECT_GT(frame.cy, frame.cx) << "the title bar is taller than the frame is wide";
+    f.Load();
+    RECT client{};
+    GetClientRect(f.hwnd(), &client);
+    EXPECT_EQ(client.right, twipsToPixelsX(6000)) << static_cast<int>(c.border) << c.controlBox;
+    EXPECT_EQ(client.bottom, twipsToPixelsY(3000)) << static_cast<int>(c.border) << c.controlBox;
+    EXPECT_EQ(f.scaleWidth(), client.right * twipsPerPixelX());
+    EXPECT_EQ(f.scaleHeight(), client.bottom * twipsPerPixelY());
+    f.Unload();
+    EXPECT_EQ(f.scaleWidth(), 0);
+  }
+}
+
 TEST(FormLife, CentredOnTheScreenWhenTheDesignSaysSo) {
   TestForm f;
   f.d.startUp = tk::FormDesign::StartUp::CenterScreen;

@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 #include "base/RunError.h"
 #include "tests/win32/support/Win32Test.h"
 #include "tests/win32/toolkit/TestForm.h"
@@ -227,6 +229,39 @@ TEST(ListView, TenThousandItemsInOneUpdate) {
   EXPECT_TRUE(f.lstItems.itemBold(9999));
   EXPECT_FALSE(f.lstItems.itemBold(10000));
   f.lstItems.ensureVisible(10000);
+  f.Unload();
+}
+
+// The WM_SETREDRAW switches a window is sent, in order.
+struct RedrawLog {
+  std::vector<WPARAM> switches;
+  static LRESULT CALLBACK proc(HWND h, UINT msg, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR self) {
+    if (msg == WM_SETREDRAW) reinterpret_cast<RedrawLog*>(self)->switches.push_back(w);
+    return DefSubclassProc(h, msg, w, l);
+  }
+};
+
+// A bulk fill puts the cells in without drawing, and the list draws again when the fill ends,
+// also when an error stops it in the middle: the list would otherwise stay blank for good.
+TEST(ListView, BulkFillDrawsAgainWhenItEndsEvenByAnError) {
+  ListForm f;
+  f.Show();
+  RedrawLog log;
+  ASSERT_TRUE(SetWindowSubclass(f.lstItems.hwnd(), &RedrawLog::proc, 1, reinterpret_cast<DWORD_PTR>(&log)));
+  try {
+    tk::ListView::BulkFill fill(f.lstItems);
+    const int at = f.lstItems.addItem(L"Dentist...");
+    fill.setNewCell(at, 1, L"Friday, March 15, 2024");
+    fill.setNewCell(at, 2, L"");
+    EXPECT_EQ(log.switches, std::vector<WPARAM>{FALSE});
+    throw RunError(errProvider, L"The database file is damaged.");
+  } catch (const RunError&) {
+  }
+  EXPECT_EQ(log.switches, (std::vector<WPARAM>{FALSE, TRUE}));
+  RemoveWindowSubclass(f.lstItems.hwnd(), &RedrawLog::proc, 1);
+  ASSERT_EQ(f.lstItems.count(), 1);
+  EXPECT_EQ(f.lstItems.itemText(1, 1), L"Friday, March 15, 2024");
+  EXPECT_EQ(f.lstItems.itemText(1, 2), L"");
   f.Unload();
 }
 
