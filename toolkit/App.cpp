@@ -195,8 +195,21 @@ void setBeepHandler(std::function<void()> handler) { beepHandler() = std::move(h
 
 void PlayChime(const std::wstring& path) {
   if (auto handler = chimeHandler()) return handler(path);
+  // The sound library is loaded at the first chime, not at the start: a resident program that
+  // may never chime should not carry it (and what it brings along) all day. Once loaded it
+  // stays, as the alert chimes again every 800 ms.
+  using PlaySoundFn = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+  static const PlaySoundFn playSound = [] {
+    // From the system folder by its full path: never a winmm.dll that lies beside the program.
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return PlaySoundFn(nullptr);
+    HMODULE winmm = LoadLibraryW((std::wstring(system, n) + L"\\winmm.dll").c_str());
+    return winmm ? reinterpret_cast<PlaySoundFn>(GetProcAddress(winmm, "PlaySoundW")) : nullptr;
+  }();
   // No SND_NODEFAULT: a missing or unplayable file plays the system's default sound instead.
-  PlaySoundW(path.c_str(), nullptr, SND_FILENAME | SND_SYNC);
+  if (playSound) playSound(path.c_str(), nullptr, SND_FILENAME | SND_SYNC);
+  else MessageBeep(MB_OK);
 }
 
 void setChimeHandler(std::function<void(const std::wstring& path)> handler) {
