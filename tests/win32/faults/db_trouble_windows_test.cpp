@@ -37,17 +37,34 @@ struct Trouble {
   void (*make)(const std::wstring& file);
   bool locked;
   Expect expect[kOps];
-  bool readOnlyProbe = false;  // the case needs the file's read-only attribute to hold
+  bool readOnly = false;  // nobody may write the file: the windows meet it read-only
 };
 
-// Whether the file opens for writing despite its read-only attribute.
-bool writableAnyway(const std::wstring& file) {
+// Whether the file opens for writing, for whoever asks.
+bool writable(const std::wstring& file) {
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
   return true;
 }
+
+// The file held open by another program that shares it for reading only (a backup, a virus
+// scanner): nobody else can open it for writing, root included, while reading goes on.
+class ReadSharingHolder {
+ public:
+  explicit ReadSharingHolder(const std::wstring& file)
+      : h_(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~ReadSharingHolder() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  ReadSharingHolder(const ReadSharingHolder&) = delete;
+  ReadSharingHolder& operator=(const ReadSharingHolder&) = delete;
+
+ private:
+  HANDLE h_;
+};
 
 void PrintTo(const Trouble& t, std::ostream* os) { *os << t.name; }
 
@@ -64,7 +81,7 @@ const Trouble kTroubles[] = {
      {{kLocked}, {kLocked}, {kLocked}, {kLocked}, {kLocked}}},
     // Reading goes on; what writes is refused.
     {"read-only", [](const std::wstring& f) { SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_READONLY); },
-     false, {{}, {}, {}, {kReadOnly}, {kReadOnly}}, true},
+     false, {{}, {}, {}, {kReadOnly}, {kReadOnly}}, /*readOnly=*/true},
     {"not a database",
      [](const std::wstring& f) {
        std::string text;
@@ -102,9 +119,13 @@ TEST_P(DatabaseTroubleInTheWindows, EachWindowReportsItClearlyAndKeepsWhatItShow
 
   const std::wstring file = databaseFile();
   t.make(file);
-  if (t.readOnlyProbe && writableAnyway(file))
-    GTEST_SKIP() << "this user may write to a read-only file here (root under Wine), so the case "
-                    "cannot be made; the store's own tests cover it";
+  // Root writes to a read-only file under Wine all the same; there the file is also held by a
+  // program that shares it for reading only, which refuses every writer alike.
+  std::unique_ptr<ReadSharingHolder> holder;
+  if (t.readOnly && writable(file)) holder = std::make_unique<ReadSharingHolder>(file);
+  if (t.readOnly) {
+    ASSERT_FALSE(writable(file)) << "the case needs a file nobody can write";
+  }
   std::unique_ptr<ExclusiveLock> lock;
   if (t.locked) lock = std::make_unique<ExclusiveLock>(file);
   const FileState before = fileState(file);
@@ -173,6 +194,7 @@ TEST_P(DatabaseTroubleInTheWindows, EachWindowReportsItClearlyAndKeepsWhatItShow
     }
   }
   lock.reset();
+  holder.reset();
   EXPECT_TRUE(fileState(file) == before || t.expect[DeleteChecked].writes);
 }
 
