@@ -2,7 +2,10 @@
 // box, and the minute timer around the insert.
 #include <windows.h>
 
+#include <sqlite3.h>
+
 #include <string>
+#include <vector>
 
 #include "resident/frmStartup.h"
 #include "store/General.h"
@@ -139,9 +142,41 @@ TEST_F(AddTab, TypedApostropheBecomesBackquoteAndEnterMovesToRemindMeDaily) {
   EXPECT_EQ(row(keys().back()).text.asText(), L"it`s\r\ndone");
 }
 
+// What the minute timer was doing each time a row went into reminder_master: a trigger on the
+// insert calls timer_state(), a function every connection of this process gets as it opens, so
+// the program's own connection calls back into the test in the middle of its insert.
+std::vector<bool> timerDuringInserts;
+
+void timerState(sqlite3_context* context, int, sqlite3_value**) {
+  timerDuringInserts.push_back(frmStartup.tmrMain.enabled());
+  sqlite3_result_null(context);
+}
+
+int addTimerState(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  return sqlite3_create_function(db, "timer_state", 0, SQLITE_UTF8, nullptr, &timerState, nullptr, nullptr);
+}
+
+class TimerWatch {
+ public:
+  TimerWatch() {
+    timerDuringInserts.clear();
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&addTimerState));
+  }
+  ~TimerWatch() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&addTimerState)); }
+  TimerWatch(const TimerWatch&) = delete;
+  TimerWatch& operator=(const TimerWatch&) = delete;
+};
+
 TEST_F(AddTab, TimerIsOffDuringTheInsertAndOnAfterIt) {
+  TimerWatch watch;
+  execute(L"create trigger watch after insert on reminder_master begin select timer_state(); end");
+  frmStartup.tmrMain.setEnabled(true);  // running, as it is when the user saves
   enter(kToday, 10, 0, L"works", false);
   f.cmdSave.click();
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : toUtf8(boxes_[0].text));
+  EXPECT_EQ(count(), 1);
+  ASSERT_EQ(timerDuringInserts.size(), 1u) << "the trigger did not see the insert";
+  EXPECT_FALSE(timerDuringInserts[0]) << "the timer ran during the insert";
   EXPECT_TRUE(frmStartup.tmrMain.enabled());
 }
 
