@@ -271,7 +271,8 @@ TEST_F(ListTab, ExitYesEndsTheProgramAtOnce) {
         frmReminders.cmdExit.click();
         std::exit(99);  // not reached when the program ended
       },
-      [](int status) { return status != 99; }, "");
+      // The program ends normally, with code 0: a crash is no exit.
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
