@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -420,6 +421,48 @@ TEST_F(DllTest, SetForegroundTakesAnyHandle) {
   ASSERT_EQ(createFromLibrary(dll, tray), S_OK);
   EXPECT_EQ(tray->setforegrnd(0), S_OK);
   EXPECT_EQ(tray->setforegrnd(0x12345678), S_OK);  // no such window: the answer is discarded
+}
+
+// setforegrnd brings the window it is given forward: the system activates that window, which a
+// hook on this thread sees whichever program holds the foreground at the moment (the tests of
+// other programs run beside this one and take it now and then).
+std::vector<HWND> activated;
+LRESULT CALLBACK watchActivation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) activated.push_back(reinterpret_cast<HWND>(wParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(DllTest, SetForegroundBringsTheWindowForward) {
+  struct Window {
+    HWND h;
+    explicit Window(const wchar_t* title)
+        : h(CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {}
+    ~Window() {
+      if (h) DestroyWindow(h);
+    }
+  } first(L"first"), second(L"second");
+  ASSERT_TRUE(first.h && second.h);
+  auto pump = [] {
+    MSG m;
+    for (int i = 0; i < 10; ++i) {
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Sleep(10);
+    }
+  };
+  SetActiveWindow(first.h);
+  pump();
+  ComPtr<_Perchlight> tray;
+  ASSERT_EQ(createFromLibrary(dll, tray), S_OK);
+  activated.clear();
+  HHOOK hook = SetWindowsHookExW(WH_CBT, &watchActivation, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  const HRESULT hr = tray->setforegrnd(static_cast<long>(reinterpret_cast<LONG_PTR>(second.h)));
+  pump();
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_NE(std::find(activated.begin(), activated.end(), second.h), activated.end())
+      << "the window was not brought forward";
 }
 
 // ---- IDispatch ------------------------------------------------------------------------------

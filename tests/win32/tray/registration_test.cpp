@@ -59,7 +59,10 @@ bool machineClassesWritable() {
   return true;
 }
 
-const std::wstring kClsidKey = L"Software\\Classes\\CLSID\\" + guidText(CLSID_Perchlight);
+// Written out, not made from the program's constants: the registry must name these values.
+const std::wstring kClsidText = L"{8EAD24E7-C1DD-11D4-B23E-0050BA89392C}";
+const std::wstring kLibIdText = L"{8EAD24E2-C1DD-11D4-B23E-0050BA89392C}";
+const std::wstring kClsidKey = L"Software\\Classes\\CLSID\\" + kClsidText;
 
 std::wstring lower(std::wstring s) {
   CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
@@ -99,9 +102,9 @@ class RegistrationTest : public ::testing::Test {
     EXPECT_EQ(lower(readString(hive, kClsidKey + L"\\InprocServer32")), lower(path));
     EXPECT_EQ(readString(hive, kClsidKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
     EXPECT_EQ(readString(hive, kClsidKey + L"\\ProgID"), L"Tray.Perchlight");
-    EXPECT_EQ(readString(hive, kClsidKey + L"\\TypeLib"), guidText(LIBID_Tray));
+    EXPECT_EQ(readString(hive, kClsidKey + L"\\TypeLib"), kLibIdText);
     EXPECT_EQ(readString(hive, kClsidKey + L"\\Version"), L"1.0");
-    EXPECT_EQ(readString(hive, L"Software\\Classes\\Tray.Perchlight\\CLSID"), guidText(CLSID_Perchlight));
+    EXPECT_EQ(readString(hive, L"Software\\Classes\\Tray.Perchlight\\CLSID"), kClsidText);
   }
 };
 

@@ -253,4 +253,44 @@ TEST_F(TypeLibTest, Coclass) {
   }
 }
 
+// The identities a client compiles in, written out as text: the library, the class, its two
+// interfaces and its programmatic identifier. The program's constants, the embedded library and
+// the registry all have to name exactly these.
+TEST_F(TypeLibTest, IdentitiesAreTheWrittenOutValues) {
+  struct Identity {
+    const wchar_t* text;
+    GUID constant;
+    const wchar_t* name;  // nullptr: the library itself
+  } const identities[] = {
+      {L"{8EAD24E2-C1DD-11D4-B23E-0050BA89392C}", LIBID_Tray, nullptr},
+      {L"{8EAD24E7-C1DD-11D4-B23E-0050BA89392C}", CLSID_Perchlight, L"Perchlight"},
+      {L"{8EAD24E6-C1DD-11D4-B23E-0050BA89392C}", IID__Perchlight, L"_Perchlight"},
+      {L"{8EAD24E8-C1DD-11D4-B23E-0050BA89392C}", DIID___Perchlight, L"__Perchlight"},
+  };
+  for (const Identity& id : identities) {
+    SCOPED_TRACE(std::string(id.text, id.text + wcslen(id.text)));
+    GUID written{};
+    ASSERT_EQ(CLSIDFromString(const_cast<LPOLESTR>(id.text), &written), NOERROR);
+    EXPECT_TRUE(IsEqualGUID(id.constant, written)) << "the program's constant differs";
+    if (!id.name) {
+      TLIBATTR* attr = nullptr;
+      ASSERT_EQ(lib->GetLibAttr(&attr), S_OK);
+      EXPECT_TRUE(IsEqualGUID(attr->guid, written)) << "the embedded library's LIBID differs";
+      lib->ReleaseTLibAttr(attr);
+      continue;
+    }
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(lib->GetTypeInfoOfGuid(written, info.put()), S_OK) << "the embedded library lacks it";
+    EXPECT_EQ(docOf(info.get(), MEMBERID_NIL).name, id.name);
+  }
+  // The programmatic identifier is the library's name, a point and the class's name.
+  Bstr libName;
+  ASSERT_EQ(lib->GetDocumentation(-1, libName.put(), nullptr, nullptr, nullptr), S_OK);
+  ComPtr<ITypeInfo> coclass;
+  GUID clsid{};
+  ASSERT_EQ(CLSIDFromString(const_cast<LPOLESTR>(L"{8EAD24E7-C1DD-11D4-B23E-0050BA89392C}"), &clsid), NOERROR);
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(clsid, coclass.put()), S_OK);
+  EXPECT_EQ(text(libName.get()) + L"." + docOf(coclass.get(), MEMBERID_NIL).name, L"Tray.Perchlight");
+}
+
 }  // namespace
