@@ -46,6 +46,10 @@ struct Case {
   bool sweepRetires;
   // The today's list: is the row listed?
   bool listedToday;
+  // The item texts: the first 20 units of the message and "..." in the manager list, the first
+  // 25 and "..." in the today's list.
+  std::wstring itemText = L"the odd one...";
+  std::wstring todayText = L"the odd one...";
 };
 
 // An active one-time reminder for today at 09:30, with one column replaced.
@@ -74,10 +78,12 @@ const Case kCases[] = {
     {"date NULL", Date_, Value(), false, L"A", false, false},
     {"date not a date", Date_, Value(L"not a date"), false, L"A", false, false},
     {"date out of the calendar", Date_, Value(L"2025-02-30"), false, L"A", false, false},
-    {"text NULL", Text, Value(), true, L"D", true, true},
-    {"text empty", Text, Value(L""), true, L"D", true, true},
-    {"text of 10000 characters", Text, Value(kLong), true, L"D", true, true},
-    {"text with control characters", Text, Value(kControls), true, L"D", true, true},
+    {"text NULL", Text, Value(), true, L"D", true, true, L"...", L"..."},
+    {"text empty", Text, Value(L""), true, L"D", true, true, L"...", L"..."},
+    {"text of 10000 characters", Text, Value(kLong), true, L"D", true, true,
+     L"xxxxxxxxxxxxxxxxxxxx...", L"xxxxxxxxxxxxxxxxxxxxxxxxx..."},
+    {"text with control characters", Text, Value(kControls), true, L"D", true, true,
+     L"bell\a esc\x1b[31m tab\t ...", L"bell\a esc\x1b[31m tab\t nul-f..."},
     {"status a", Status, Value(L"a"), false, L"a", false, false},
     {"status NULL", Status, Value(), false, L"<NULL>", false, false},
     {"daily x", Daily, Value(L"x"), true, L"D", true, true},
@@ -156,7 +162,7 @@ TEST_P(HostileRow, TheManagerListShowsItWithTheCellsThatCanBeRead) {
   EXPECT_EQ(it->daily, L"");  // neither "x" nor NULL reads as daily
   EXPECT_EQ(it->date, c.column == Date_ ? L"" : L"long 2025-06-10");
   EXPECT_EQ(it->active, c.column != Status);
-  EXPECT_EQ(it->text, leftUnits(row.text.asText(), nw::manager::kItemTextUnits) + L"...");
+  EXPECT_EQ(it->text, c.itemText);
   EXPECT_EQ(list.activeCount, c.column == Status ? 1 : 2);
 }
 
@@ -176,10 +182,10 @@ TEST_P(HostileRow, TheTodaysListListsItOrSkipsItAndNeverShowsATimeThatIsNone) {
   const auto it = std::find_if(rows.begin(), rows.end(),
                                [&](const nw::notify::TodayRow& t) { return !(t == ordinaryRow); });
   ASSERT_NE(it, rows.end());
-  EXPECT_EQ(it->text, leftUnits(row.text.asText(), nw::notify::kItemTextUnits) + L"...");
+  EXPECT_EQ(it->text, c.todayText);
   // The same cell as the manager list shows for the row: a time of day or nothing. A stored
   // "2400" shown as noon would promise an alert that never comes.
-  EXPECT_EQ(it->time, nw::manager::listTimeText(row.time)) << "stored time " << toUtf8(row.time.asText());
+  EXPECT_EQ(it->time, c.column == Time ? L"" : L"09:30 AM") << "stored time " << toUtf8(row.time.asText());
 }
 
 TEST_P(HostileRow, TheEditWindowLoadsWhatCanBeRead) {

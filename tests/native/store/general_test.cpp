@@ -30,11 +30,16 @@ TEST(MakeReminderTime, PadsEachPartWhoseValueIsBelowTen) {
   }
 }
 
-TEST(MakeReminderTime, LeavesTheCallersTextAlone) {
-  const std::wstring hour = L"7", minute = L"3";
+// The caller's own texts, which it may change and so may a callee that takes them by
+// reference: both functions work on copies and leave them as they were.
+TEST(TimeHelpers, LeaveTheCallersTextsAlone) {
+  std::wstring hour = L"7", minute = L"3";
   EXPECT_EQ(makeReminderTime(hour, minute), L"0703");
   EXPECT_EQ(hour, L"7");
   EXPECT_EQ(minute, L"3");
+  std::wstring stored = L"1305";
+  EXPECT_EQ(formatReminderTime(stored), L"01:05 PM");
+  EXPECT_EQ(stored, L"1305");
 }
 
 TEST(MakeReminderTime, NonNumericPartIsTypeMismatch) {
