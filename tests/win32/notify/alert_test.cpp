@@ -175,6 +175,15 @@ TEST_F(AlertWindow, LoadAndUnloadManyTimesLeavesNothingBehind) {
   nw::test::expectNoGrowth(before, nw::test::guiCounts(), kRounds);
 }
 
+TEST_F(AlertWindow, TheHeadingFlashesEveryFourHundredMilliseconds) {
+  frmShowAlert.Load();
+  EXPECT_TRUE(frmShowAlert.Timer1.enabled());
+  EXPECT_EQ(frmShowAlert.Timer1.interval(), 400u);
+  frmShowAlert.Unload();
+  frmShowAlert.Load();
+  EXPECT_EQ(frmShowAlert.Timer1.interval(), 400u) << "a second load has another period";
+}
+
 TEST_F(AlertWindow, EveryLoadStartsFromTheDesignedState) {
   frmShowAlert.Load();
   watchTicks();

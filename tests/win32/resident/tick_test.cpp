@@ -181,6 +181,15 @@ const DueCase kDueCases[] = {
 INSTANTIATE_TEST_SUITE_P(Tick, TickCases, ::testing::ValuesIn(kDueCases),
                          [](const ::testing::TestParamInfo<DueCase>& info) { return std::string(info.param.name); });
 
+TEST_F(Tick, TheMinuteTimerRunsEverySixtySecondsAndKeepsItsPeriod) {
+  EXPECT_TRUE(frmStartup.tmrMain.enabled());
+  EXPECT_EQ(frmStartup.tmrMain.interval(), 60000u);
+  tickAt(10, 1);
+  EXPECT_EQ(frmStartup.tmrMain.interval(), 60000u) << "a tick changed the period";
+  tickAt(10, 2);
+  EXPECT_EQ(frmStartup.tmrMain.interval(), 60000u);
+}
+
 TEST_F(Tick, SecondTickInTheSameMinuteLooksAtNothing) {
   long long daily = add(L"2024-05-10", L"1001", L"daily", L"1");
   later([] { frmShowAlert.lblOK_Click(); });
