@@ -1,13 +1,26 @@
 #include "resident/core/ExpirySweep.h"
 
-#include "resident/core/DueRule.h"
-#include "store/General.h"
+#include <algorithm>
+#include <optional>
+
 #include "base/Clock.h"
+#include "resident/core/MinuteCheck.h"
+#include "store/General.h"
 #include "store/Recordset.h"
 
 namespace nw::resident {
+namespace {
 
-int sweepExpiredOneTime(const std::wstring& connString) {
+// Minutes after midnight; one past the last minute for a time that is not a time of day, so
+// such rows sort after the readable ones of their date.
+int sortMinute(const store::Value& rm_time) {
+  const std::optional<ReminderTime> t = parseReminderTime(rm_time.utf8());
+  return t ? t->hour * 60 + t->minute : 24 * 60;
+}
+
+}  // namespace
+
+std::vector<RetiredReminder> sweepExpiredOneTime(const std::wstring& connString) {
   store::Connection cn;
   cn.Open(connString, L"", L"", store::adConnectUnspecified);
   store::Recordset rs;
@@ -15,22 +28,51 @@ int sweepExpiredOneTime(const std::wstring& connString) {
   rs.Open(L"Select * from reminder_master where rm_status ='A' and "
           L"(rm_daily <> '1' or rm_daily is null)",
           cn, store::adOpenDynamic, store::adLockOptimistic, store::adCmdUnspecified);
-  int retired = 0;
+  std::vector<RetiredReminder> retired;
   const Date now = today();
   while (!rs.eof()) {
     const auto date = rs.Fields(L"rm_date").asDate();
     if (date && dateDiffDays(now, *date) < 0 && !isDailyForScheduler(rs.Fields(L"rm_daily"))) {
       if (!cn.inTransaction()) cn.BeginTrans();
+      retired.push_back({*date, rs.Fields(L"rm_time"), rs.Fields(L"rm_text").asText()});
       rs.setField(L"rm_status", store::Value(L"D"));
       rs.Update();
-      ++retired;
     }
     rs.MoveNext();
   }
   rs.Close();
   if (cn.inTransaction()) cn.CommitTrans();
   cn.Close();
+  std::stable_sort(retired.begin(), retired.end(),
+                   [](const RetiredReminder& a, const RetiredReminder& b) {
+                     if (a.date != b.date) return a.date < b.date;
+                     return sortMinute(a.rm_time) < sortMinute(b.rm_time);
+                   });
   return retired;
+}
+
+std::wstring missedRemindersText(const std::vector<RetiredReminder>& retired,
+                                 const std::function<std::wstring(Date)>& longDate) {
+  std::wstring text;
+  // Thousands of rows after a long absence share far fewer dates, and they come sorted.
+  std::optional<Date> spelled;
+  std::wstring spelling;
+  for (const RetiredReminder& r : retired) {
+    if (spelled != r.date) {
+      spelling = longDate(r.date);
+      spelled = r.date;
+    }
+    if (!text.empty()) text += kMessageSeparator;
+    text += L"Missed: ";
+    text += spelling;
+    if (parseReminderTime(r.rm_time.utf8())) {
+      text += L", ";
+      text += formatReminderTime(r.rm_time.asText());
+    }
+    text += L"\r\n";
+    text += r.rm_text;
+  }
+  return text;
 }
 
 }  // namespace nw::resident

@@ -133,9 +133,9 @@ TEST_P(HostileRow, TheSweepRetiresItByTheOrdinaryRuleOnly) {
   const long long odd = db.insert(row);
   const long long ordinary = db.insert({Value(kPast), Value(L"0800"), Value(L"past"), Value(L"0"),
                                         Value(L"A")});
-  int retired = 0;
+  std::vector<nw::resident::RetiredReminder> retired;
   ASSERT_NO_THROW(retired = nw::resident::sweepExpiredOneTime(db.connString()));
-  EXPECT_EQ(retired, c.sweepRetires ? 2 : 1);
+  EXPECT_EQ(retired.size(), c.sweepRetires ? 2u : 1u);
   const std::wstring untouched = row.status.isNull() ? L"<NULL>" : row.status.asText();
   EXPECT_EQ(statusOf(db, odd), c.sweepRetires ? L"D" : untouched);
   EXPECT_EQ(statusOf(db, ordinary), L"D");
@@ -226,7 +226,7 @@ TEST(HostileDailyRow, FiresWhateverItsDateSays) {
     const auto r = nw::resident::checkMinutes(db.connString(), {kTick});
     EXPECT_EQ(r.text, L"every day");
     EXPECT_EQ(statusOf(db, pk), L"A");
-    EXPECT_EQ(nw::resident::sweepExpiredOneTime(db.connString()), 0);
+    EXPECT_TRUE(nw::resident::sweepExpiredOneTime(db.connString()).empty());
   }
   clearTestClock();
 }

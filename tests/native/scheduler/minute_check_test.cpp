@@ -12,6 +12,8 @@ namespace {
 
 using nw::resident::checkMinutes;
 using nw::resident::kMessageSeparator;
+using nw::resident::missedRemindersText;
+using nw::resident::RetiredReminder;
 using nw::resident::sweepExpiredOneTime;
 using nwtest::Row;
 using nwtest::TempDatabase;
@@ -105,21 +107,34 @@ TEST_F(MinuteCheck, EmptyTableFindsNothing) {
   EXPECT_EQ(r.retired, 0);
 }
 
+// Both writers retire in one transaction: a retirement the database refuses part-way leaves
+// every row as it was.
 TEST_F(MinuteCheck, FailureMidwayChangesNothing) {
-  db_.insert(oneTime(L"2025-06-10", L"1400", L"retired first"));
-  db_.insert(oneTime(L"2025-06-10", L"1400", L"boom"));
-  db_.insert(oneTime(L"2025-06-10", L"1400", L"never reached"));
-  // The second retirement fails inside the database.
-  db_.execute(L"Create trigger refuse before update on reminder_master when old.rm_text = 'boom' "
-              L"begin select raise(abort, 'refused by the test'); end");
-  try {
-    checkMinutes(db_.connString(), {at(14, 0)});
-    FAIL() << "no error";
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.number, errProvider);
-    EXPECT_EQ(e.description, L"Refused by the test.");
+  const struct {
+    const char* what;
+    const wchar_t* date;
+    void (*run)(const std::wstring& cs);
+  } writers[] = {
+      {"tick", L"2025-06-10", [](const std::wstring& cs) { checkMinutes(cs, {at(14, 0)}); }},
+      {"start-up sweep", L"2025-06-01", [](const std::wstring& cs) { sweepExpiredOneTime(cs); }},
+  };
+  for (const auto& w : writers) {
+    TempDatabase db;
+    db.insert(oneTime(w.date, L"1400", L"retired first"));
+    db.insert(oneTime(w.date, L"1400", L"boom"));
+    db.insert(oneTime(w.date, L"1400", L"never reached"));
+    // The second retirement fails inside the database.
+    db.execute(L"Create trigger refuse before update on reminder_master when old.rm_text = 'boom' "
+               L"begin select raise(abort, 'refused by the test'); end");
+    try {
+      w.run(db.connString());
+      ADD_FAILURE() << w.what << ": no error";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.number, errProvider) << w.what;
+      EXPECT_EQ(e.description, L"Refused by the test.") << w.what;
+    }
+    EXPECT_EQ(db.statuses(), (std::vector<std::wstring>{L"A", L"A", L"A"})) << w.what;
   }
-  EXPECT_EQ(db_.statuses(), (std::vector<std::wstring>{L"A", L"A", L"A"}));
 }
 
 TEST_F(MinuteCheck, MissingDatabaseIsAnError) {
@@ -149,33 +164,96 @@ TEST_F(MinuteCheck, TickThroughTheClockAndTracker) {
 
 class Sweep : public MinuteCheck {};
 
-TEST_F(Sweep, RetiresOnlyOneTimeRemindersDatedBeforeToday) {
+// What the sweep retires and hands back, for every kind of row: the rows are stored newest
+// first, so the order of the result comes from the sweep and not from the table.
+TEST_F(Sweep, RetiresPastOneTimeRemindersAndHandsThemBackOldestFirst) {
   now_ = {kToday, 15, 0, 0};
   struct Case {
     const char* what;
     Row row;
     const wchar_t* statusAfter;
+    int place;  // where it comes in the result, from 0; -1: not retired
   };
   const Case cases[] = {
-      {"one-time yesterday", oneTime(L"2025-06-09", L"0900", L"y"), L"D"},
-      {"one-time last year", oneTime(L"2024-12-31", L"2359", L"ly"), L"D"},
-      {"one-time today, time already past", oneTime(L"2025-06-10", L"0900", L"t"), L"A"},
-      {"one-time tomorrow", oneTime(L"2025-06-11", L"0900", L"tm"), L"A"},
-      {"daily dated last month", daily(L"2025-05-10", L"0900", L"d"), L"A"},
-      {"NULL daily, yesterday", {Value(L"2025-06-09"), Value(L"0900"), Value(L"n"), Value(), Value(L"A")}, L"D"},
-      {"no date", oneTime(L"", L"0900", L"nd"), L"A"},
-      {"not a date", oneTime(L"09/06/2025", L"0900", L"bad"), L"A"},
-      {"disabled already", {Value(L"2025-06-09"), Value(L"0900"), Value(L"x"), Value(L"0"), Value(L"D")}, L"D"},
+      {"one-time tomorrow", oneTime(L"2025-06-11", L"0900", L"tomorrow"), L"A", -1},
+      {"one-time today, later", oneTime(L"2025-06-10", L"2200", L"tonight"), L"A", -1},
+      {"one-time today, time already past", oneTime(L"2025-06-10", L"0900", L"this morning"), L"A", -1},
+      {"one-time yesterday evening", oneTime(L"2025-06-09", L"2130", L"yesterday evening"), L"D", 5},
+      {"one-time yesterday, unreadable time", oneTime(L"2025-06-09", L"9.30", L"odd time"), L"D", 6},
+      {"one-time yesterday morning", oneTime(L"2025-06-09", L"0745", L"yesterday morning"), L"D", 4},
+      {"one-time yesterday, no time", {Value(L"2025-06-09"), Value(), Value(L"no time"), Value(L"0"), Value(L"A")}, L"D", 7},
+      {"one-time yesterday, 24:00 is no time", oneTime(L"2025-06-09", L"2400", L"midnight?"), L"D", 8},
+      {"one-time last year", oneTime(L"2024-12-31", L"2359", L"new year's eve"), L"D", 1},
+      {"one-time last year, same minute, stored later", oneTime(L"2024-12-31", L"2359", L"second on the eve"), L"D", 2},
+      {"one-time two years ago", oneTime(L"2023-06-10", L"1200", L"long ago"), L"D", 0},
+      {"daily with a past date", daily(L"2025-05-10", L"0900", L"every day"), L"A", -1},
+      {"NULL daily counts as one-time", {Value(L"2025-06-08"), Value(L"0100"), Value(L"null daily"), Value(), Value(L"A")}, L"D", 3},
+      {"no date", oneTime(L"", L"0900", L"no date"), L"A", -1},
+      {"not a date", oneTime(L"09/06/2025", L"0900", L"bad date"), L"A", -1},
+      {"disabled already", {Value(L"2025-06-09"), Value(L"0900"), Value(L"x"), Value(L"0"), Value(L"D")}, L"D", -1},
   };
   std::vector<long long> keys;
   for (const auto& c : cases) keys.push_back(db_.insert(c.row));
-  EXPECT_EQ(sweepExpiredOneTime(db_.connString()), 3);
+
+  const std::vector<RetiredReminder> retired = sweepExpiredOneTime(db_.connString());
+
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(db_.status(keys[i]), cases[i].statusAfter) << cases[i].what;
-  EXPECT_EQ(sweepExpiredOneTime(db_.connString()), 0);
+  std::vector<const Case*> expected(9, nullptr);
+  for (const auto& c : cases)
+    if (c.place >= 0) expected.at(static_cast<std::size_t>(c.place)) = &c;
+  ASSERT_EQ(retired.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_NE(expected[i], nullptr) << i;
+    const Row& row = expected[i]->row;
+    EXPECT_EQ(retired[i], (RetiredReminder{*row.date.asDate(), row.time, row.text.asText()}))
+        << "place " << i << ": expected " << expected[i]->what << ", got " << toUtf8(retired[i].rm_text);
+  }
+  EXPECT_TRUE(sweepExpiredOneTime(db_.connString()).empty()) << "a second start finds nothing";
 }
 
-TEST_F(Sweep, EmptyTableIsFine) { EXPECT_EQ(sweepExpiredOneTime(db_.connString()), 0); }
+// The alert's text for what the sweep retired, with a stand-in for the long-date spelling.
+TEST(MissedRemindersText, OneEntryPerRowWithWhenItWasDue) {
+  std::vector<Date> asked;
+  const auto longDate = [&](Date d) {
+    asked.push_back(d);
+    return L"<" + formatIsoDate(d) + L">";
+  };
+  const std::wstring sep = kMessageSeparator;
+  struct Case {
+    const char* what;
+    std::vector<RetiredReminder> rows;
+    std::wstring text;
+    std::size_t datesAsked;
+  };
+  const Date sat{2026, 12, 19}, sun{2026, 12, 20};
+  const Case cases[] = {
+      {"nothing retired", {}, L"", 0},
+      {"one row", {{sat, Value(L"0930"), L"Pay the rent"}}, L"Missed: <2026-12-19>, 09:30 AM\r\nPay the rent", 1},
+      {"noon and midnight as formatReminderTime spells them",
+       {{sat, Value(L"0000"), L"a"}, {sat, Value(L"1200"), L"b"}, {sun, Value(L"2359"), L"c"}},
+       L"Missed: <2026-12-19>, 00:00 AM\r\na" + sep + L"Missed: <2026-12-19>, 00:00 PM\r\nb" + sep +
+           L"Missed: <2026-12-20>, 11:59 PM\r\nc",
+       2},
+      {"unreadable times: the date alone",
+       {{sat, Value(), L"null"}, {sat, Value(L"ab12"), L"letters"}, {sat, Value(L"2460"), L"no such minute"},
+        {sat, Value(L"930"), L"three digits"}},
+       L"Missed: <2026-12-19>\r\nnull" + sep + L"Missed: <2026-12-19>\r\nletters" + sep +
+           L"Missed: <2026-12-19>\r\nno such minute" + sep + L"Missed: <2026-12-19>\r\nthree digits",
+       1},
+      {"a message with line breaks and an empty one",
+       {{sat, Value(L"0800"), L"line one\r\nline two"}, {sun, Value(L"0800"), L""}},
+       L"Missed: <2026-12-19>, 08:00 AM\r\nline one\r\nline two" + sep + L"Missed: <2026-12-20>, 08:00 AM\r\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    asked.clear();
+    EXPECT_EQ(missedRemindersText(c.rows, longDate), c.text) << c.what;
+    EXPECT_EQ(asked.size(), c.datesAsked) << c.what;
+  }
+}
+
+TEST_F(Sweep, EmptyTableIsFine) { EXPECT_TRUE(sweepExpiredOneTime(db_.connString()).empty()); }
 
 TEST_F(Sweep, MissingColumnIsAnError) {
   db_.execute(L"Drop table reminder_master");
