@@ -33,6 +33,9 @@ constexpr const wchar_t* kAlreadyRunning =
 constexpr const wchar_t* kToolTip = L"Double Click to Open Reminder. (Reminder by Kestrelby.)";
 constexpr UINT kMinuteIntervalMs = 60000;
 constexpr int kRingsIcon = 1;
+// Posted at the end of the start: the alert for what the sweep retired comes once the startup
+// window's Load has returned and the program is resident.
+constexpr UINT kAnnounceMissed = WM_APP + 1;
 
 HINSTANCE programModule() { return GetModuleHandleW(nullptr); }
 
@@ -87,6 +90,11 @@ struct FrmStartup::State {
   nw::resident::MinuteTracker tracker;  // moves on only when a check worked
   bool failureReported = false;         // since the last tick that succeeded
   bool failureBoxOpen = false;
+
+  // What the start-up sweep retired, as the alert says it: waiting for the alert until that
+  // comes up, then on view (missedOnView) until the alert closes.
+  std::wstring missedText;
+  std::wstring missedOnView;
 };
 
 FrmStartup::FrmStartup() : state_(std::make_unique<State>()) {
@@ -143,11 +151,16 @@ void FrmStartup::Form_Load() {
     // 6. The minute timer.
     startMinuteTimer();
 
-    // 7. One-time reminders whose day has gone will never fire: retire them.
-    nw::resident::sweepExpiredOneTime(sConnString);
+    // 7. One-time reminders whose day has gone will never fire: retire them, and keep what
+    //    they said, since nobody has seen them.
+    state_->missedText = nw::resident::missedRemindersText(
+        nw::resident::sweepExpiredOneTime(sConnString), tk::formatLongDate);
 
     // 8. Today's reminders, without waiting for the user.
     frmDaywiesReminder.Show();
+
+    // Then, over it, the alert for what fell due while the program was not running.
+    if (!state_->missedText.empty()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);
   } catch (...) {
     // The error ends the program at the dispatch boundary; it should not leave an icon behind
     // or tick while its report is open.
@@ -182,6 +195,13 @@ bool FrmStartup::onMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
       if (wParam) Unload();  // removes the icon while the shell is still there
       result = 0;
       return true;
+    case kAnnounceMissed: {
+      const std::wstring missed = std::move(state_->missedText);
+      state_->missedText.clear();
+      if (!missed.empty()) announceMissed(missed);
+      result = 0;
+      return true;
+    }
     default:
       return false;
   }
@@ -275,7 +295,18 @@ void FrmStartup::tmrMain_Timer() {
   s.tracker.checked(now);
   s.failureReported = false;
 
+  // The reminders the start-up sweep retired were due while nobody was there to see them; a
+  // tick never takes them off the alert before the user has clicked OK. A tick's own messages
+  // come and go above them as they would on an alert of their own.
+  const std::wstring& missed = s.missedOnView;
+
   if (!due.found) {
+    if (!missed.empty()) {
+      // Only the messages of an earlier minute go; the text is left alone when nothing changes,
+      // so a user reading down a long list is not sent back to its top every minute.
+      if (frmShowAlert.txtReminder.text() != missed) frmShowAlert.txtReminder.setText(missed);
+      return;
+    }
     // Nothing due: an alert still open from an earlier minute closes, and the tick that opened
     // it finishes.
     frmShowAlert.Unload();
@@ -284,11 +315,30 @@ void FrmStartup::tmrMain_Timer() {
 
   frmShowAlert.Load();
   frmShowAlert.txtReminder.setText(L"");
-  frmShowAlert.txtReminder.setText(due.text);
+  frmShowAlert.txtReminder.setText(missed.empty() ? due.text
+                                                  : due.text + nw::resident::kMessageSeparator + missed);
   tk::Beep();
   // An alert that is up already just shows the new text; this tick then returns at once and
   // the one that opened it keeps waiting.
-  if (!frmShowAlert.isShownModal()) frmShowAlert.Show(1);
+  if (!frmShowAlert.isShownModal()) {
+    frmShowAlert.Show(1);
+    s.missedOnView.clear();
+  }
+}
+
+void FrmStartup::announceMissed(const std::wstring& missed) {
+  State& s = *state_;
+  const std::wstring shown = frmShowAlert.isShownModal() ? frmShowAlert.txtReminder.text() : L"";
+  s.missedOnView = missed;
+  frmShowAlert.Load();
+  frmShowAlert.txtReminder.setText(shown.empty() ? missed : shown + nw::resident::kMessageSeparator + missed);
+  tk::Beep();
+  // Ticks run inside this show as inside a tick's own (see tmrMain_Timer); they keep these
+  // entries on view until the user clicks OK.
+  if (!frmShowAlert.isShownModal()) {
+    frmShowAlert.Show(1);
+    s.missedOnView.clear();
+  }
 }
 
 void FrmStartup::reportTickFailure(const std::wstring& description) {

@@ -41,6 +41,11 @@ class FrmStartup : public tk::Form {
   // The tray icon's left double-click: shows the manager window.
   void trayIcon_leftBtnDblClick();
 
+  // Once after the start, when the start-up sweep retired something: shows its entries (as
+  // missedRemindersText writes them) in the alert window, modally. The ticks that run inside
+  // keep them on view until the user clicks OK.
+  void announceMissed(const std::wstring& missed);
+
  protected:
   tk::FormDesign design() override;
   void createControls() override;

@@ -8,15 +8,7 @@ SCENARIO=alert PROBE=$1 DIST=$2
 
 make_folder
 save_run_value
-start_program
-LAUNCHER=$LAST_LAUNCHER
-wait_desktop
-today=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
-PID=$(field pid "$today")
-PROGRAM_PIDS+=("$PID")
-startup=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --hidden --timeout 5000)
-# Wine starts Run entries at every boot of the prefix: put the user\'s value back at once.
-restore_run_value
+start_resident
 
 log "opening the manager window"
 read -r IX IY < <(icon_center)
@@ -65,8 +57,5 @@ click_at "$OX" "$OY"
 probe wait --pid "$PID" --class "$FORM" --untitled --visible --gone --timeout 15000 >/dev/null || fail "OK did not close the alert"
 
 log "closing the program"
-probe close "$(hwnd_of "$startup")" >/dev/null
-probe wait-icon --gone --timeout 15000 >/dev/null || fail "the icon stayed"
-for _ in $(seq 1 150); do kill -0 "$LAUNCHER" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$LAUNCHER" 2>/dev/null && fail "the program did not end"
+close_resident
 log "PASS"

@@ -79,6 +79,30 @@ start_program() {
   LAST_LAUNCHER=$!
 }
 
+# Starts the program in a desktop of its own and waits until its start is over: sets LAUNCHER,
+# TODAY (the today's window's probe line), PID (recorded for the cleanup) and STARTUP (the
+# invisible startup window's line), and puts the user's Run value back.
+start_resident() {
+  start_program
+  LAUNCHER=$LAST_LAUNCHER
+  wait_desktop
+  TODAY=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
+  PID=$(field pid "$TODAY")
+  PROGRAM_PIDS+=("$PID")
+  STARTUP=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --hidden --timeout 5000)
+  # Wine starts Run entries at every boot of the prefix: put the user's value back at once.
+  restore_run_value
+}
+
+# Closes the program from outside: its icon goes, and the program ends.
+close_resident() {
+  probe close "$(hwnd_of "$STARTUP")" >/dev/null
+  probe wait-icon --gone --timeout 15000 >/dev/null || fail "the icon stayed"
+  for _ in $(seq 1 150); do kill -0 "$LAUNCHER" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$LAUNCHER" 2>/dev/null && fail "the program did not end"
+  return 0
+}
+
 # The desktop's X window, for xdotool: its coordinates are the Wine desktop's.
 wait_desktop() {
   local i

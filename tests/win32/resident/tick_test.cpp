@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ResidentTestKit.h"
+#include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/frmStartup.h"
 #include "base/Clock.h"
@@ -18,6 +19,7 @@
 #include "store/Recordset.h"
 #include "store/Schema.h"
 #include "toolkit/App.h"
+#include "windows/manager/frmReminders.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -362,6 +364,128 @@ TEST_F(Tick, LockedTableLeavesRowsAsTheyWere) {
   other.RollbackTrans();
   other.Close();
   EXPECT_EQ(status(pk), L"A");
+}
+
+// ---- what the start-up sweep retired ----------------------------------------------------
+
+// A click on the alert's OK label as the mouse makes it, through the message loop.
+void clickOk() {
+  const HWND ok = frmShowAlert.lblOK.hwnd();
+  RECT r{};
+  GetClientRect(ok, &r);
+  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  PostMessageW(ok, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(ok, WM_LBUTTONUP, 0, at);
+}
+
+class Missed : public Tick {
+ protected:
+  // What the start does at its step 7, and the alert it announces afterwards.
+  void announceWhatTheSweepRetired() {
+    frmStartup.announceMissed(
+        nw::resident::missedRemindersText(nw::resident::sweepExpiredOneTime(sConnString), tk::formatLongDate));
+  }
+  const std::wstring sep = nw::resident::kMessageSeparator;
+};
+
+TEST_F(Missed, TheAlertListsThemWithWhenTheyWereDueAndTicksKeepThemUpUntilOk) {
+  // Stored newest first: the alert lists them oldest first.
+  const long long rent = add(L"2024-05-09", L"0930", L"Pay the rent");
+  const long long call = add(L"2024-05-09", L"ab", L"Call the garage");
+  const long long dentist = add(L"2024-04-30", L"1405", L"Dentist");
+  add(L"2024-05-10", L"0800", L"earlier today");  // today: not missed, stays for the day
+  add(L"2024-05-10", L"1002", L"stretch");
+  const std::wstring missed = L"Missed: " + tk::formatLongDate({2024, 4, 30}) + L", 02:05 PM\r\nDentist" + sep +
+                              L"Missed: " + tk::formatLongDate({2024, 5, 9}) + L", 09:30 AM\r\nPay the rent" + sep +
+                              L"Missed: " + tk::formatLongDate({2024, 5, 9}) + L"\r\nCall the garage";
+  ASSERT_NE(tk::formatLongDate({2024, 4, 30}).find(L"2024"), std::wstring::npos);
+
+  struct Seen {
+    std::wstring text;
+    bool up = false;
+    int beeps = 0;
+  };
+  std::vector<Seen> seen;
+  auto look = [&] { seen.push_back({frmShowAlert.txtReminder.text(), frmShowAlert.isShownModal(), beeps}); };
+  bool managerOpened = true;
+  later([&] {
+    look();                   // 0: as it comes up
+    tickAt(10, 1);            // 1: nothing due: the alert stays
+    look();
+    tickAt(10, 2);            // 2: "stretch" falls due: on top of the missed ones
+    look();
+    tickAt(10, 3);            // 3: nothing due: the missed ones alone again
+    look();
+    frmStartup.trayIcon_leftBtnDblClick();  // the alert keeps the input
+    managerOpened = frmReminders.isLoaded();
+    clickOk();
+  });
+  announceWhatTheSweepRetired();
+
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].text, missed);
+  EXPECT_TRUE(seen[0].up);
+  EXPECT_EQ(seen[0].beeps, 1);
+  EXPECT_EQ(seen[1].text, missed);
+  EXPECT_TRUE(seen[1].up) << "a tick with nothing due closed the missed reminders";
+  EXPECT_EQ(seen[1].beeps, 1);
+  EXPECT_EQ(seen[2].text, L"stretch" + sep + missed);
+  EXPECT_TRUE(seen[2].up);
+  EXPECT_EQ(seen[2].beeps, 2);
+  EXPECT_EQ(seen[3].text, missed);
+  EXPECT_TRUE(seen[3].up);
+  EXPECT_FALSE(managerOpened);
+  EXPECT_FALSE(frmShowAlert.isLoaded()) << "OK closes it";
+  EXPECT_EQ(status(rent), L"D");
+  EXPECT_EQ(status(call), L"D");
+  EXPECT_EQ(status(dentist), L"D");
+
+  // Told once: the next alert is a tick's own, and a tick with nothing due closes it.
+  add(L"2024-05-10", L"1005", L"tea");
+  std::wstring next;
+  bool closedByTick = false;
+  later([&] {
+    next = frmShowAlert.txtReminder.text();
+    tickAt(10, 6);
+    closedByTick = !frmShowAlert.isLoaded();
+  });
+  tickAt(10, 5);
+  EXPECT_EQ(next, L"tea");
+  EXPECT_TRUE(closedByTick);
+  frmReminders.Unload();
+}
+
+// Ten thousand reminders from a long absence go into the one alert, all of them, and it
+// scrolls. How long that takes is measured by the missed-reminders benchmark.
+TEST_F(Missed, ALargeBacklogGoesIntoTheOneScrollingAlert) {
+  {
+    store::Connection cn;
+    cn.Open(sConnString);
+    cn.BeginTrans();
+    for (int i = 0; i < 10000; ++i)
+      cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
+                 L"values (?, '0900', ?, '0', 'A')",
+                 {store::Value(formatIsoDate(addDays({2024, 5, 9}, -i))), store::Value(L"old " + std::to_wstring(i))});
+    cn.CommitTrans();
+    cn.Close();
+  }
+  std::wstring text;
+  bool scrolls = false;
+  later([&] {
+    text = frmShowAlert.txtReminder.text();
+    const HWND box = frmShowAlert.txtReminder.hwnd();
+    scrolls = (GetWindowLongW(box, GWL_STYLE) & WS_VSCROLL) != 0 &&
+              SendMessageW(box, EM_GETLINECOUNT, 0, 0) > 20000;
+    clickOk();
+  });
+  announceWhatTheSweepRetired();
+  EXPECT_TRUE(scrolls);
+  EXPECT_EQ(text.rfind(L"Missed: ", 0), 0u);
+  EXPECT_NE(text.find(L"\r\nold 9999" + sep), std::wstring::npos) << "the oldest comes first";
+  EXPECT_EQ(text.size() - text.rfind(L"\r\nold 0"), std::wstring(L"\r\nold 0").size()) << "the newest comes last";
+  std::size_t entries = 0;
+  for (std::size_t at = text.find(L"Missed: "); at != std::wstring::npos; at = text.find(L"Missed: ", at + 1)) ++entries;
+  EXPECT_EQ(entries, 10000u);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Reminders that fell due while the program was not running: at the start the today's window
+# lists today's reminder, and an alert over it lists the two past ones, oldest first, each under
+# a "Missed:" line saying when it was due. Both are disabled afterwards; the tray double-click
+# only brings the alert forward; OK closes it; the next start shows no alert.
+#   missed.sh PROBE.exe DIST
+set -euo pipefail
+SCENARIO=missed PROBE=$1 DIST=$2
+. "$(dirname "$0")/lib.sh"
+
+SEP='\r\n---------------------------------\r\n'  # as the probe shows line breaks
+long_date() { LC_ALL=C date -d "$1" '+%A, %B %-d, %Y'; }
+# The database before the program's desktop is up (sql joins that desktop).
+sql_now() { wine "$PROBE" sql "$MDB" "$1" | tr -d '\r'; }
+text_of() { echo "$1" | sed -n 's/.* text=//p'; }  # the last field of a probe line, spaces and all
+
+make_folder
+save_run_value
+
+# Stored newest first, so the order of the alert is the program's doing. Today's reminder is
+# set six hours away from now, where no tick of this test can reach it.
+RECENT=$(date -d '-3 days' +%F) OLDER=$(date -d '-10 days' +%F) TODAY_DATE=$(date +%F)
+hour=$((10#$(date +%H)))
+TODAY_TIME=$(printf '%02d17' $(((hour + 6) % 24 < hour ? hour - 6 : hour + 6)))
+sql_now "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values
+     ('$RECENT', '0930', 'Pay the rent $$', '0', 'A'),
+     ('$OLDER', '1405', 'Dentist $$', '0', 'A'),
+     ('$TODAY_DATE', '$TODAY_TIME', 'Today $$', '0', 'A')" >/dev/null
+[ "$(sql_now "select count(*) from reminder_master where rm_status = 'A'")" = 3 ] || fail "the rows were not stored"
+
+log "first start"
+start_resident
+
+log "the today's window lists today's reminder and no past one"
+TODAY_WINDOW=$(hwnd_of "$TODAY")
+heading=$(text_of "$(child_of "$TODAY_WINDOW" Static "$(long_date "$TODAY_DATE")")")
+[ "$heading" = "$(long_date "$TODAY_DATE")" ] || fail "the today's window does not spell today as $(long_date "$TODAY_DATE")"
+LIST=$(hwnd_of "$(probe children "$TODAY_WINDOW" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)")
+rows=$(probe listview "$LIST" | tr -d '\r')
+[ "$(echo "$rows" | sed -n 's/^ROWS //p')" = 1 ] || fail "today's list: $rows"
+echo "$rows" | grep -qF $'\t'"Today $$..."$'\t' || fail "today's reminder is not listed: $rows"
+
+log "the alert lists what was missed, oldest first"
+alert=$(wait_window --pid "$PID" --class "$FORM" --untitled --visible --contains "Missed: " --timeout 15000)
+ALERT=$(hwnd_of "$alert")
+shown=$(text_of "$(probe children "$ALERT" | tr -d '\r' | grep 'class=Edit' | head -n 1)")
+expected="Missed: $(long_date "$OLDER"), 02:05 PM\\r\\nDentist $$${SEP}Missed: $(long_date "$RECENT"), 09:30 AM\\r\\nPay the rent $$"
+[ "$shown" = "$expected" ] || fail "the alert says '$shown', expected '$expected'"
+[ "$(sql "select rm_status from reminder_master order by rm_pk" | tr '\n' ' ')" = "D D A " ] \
+  || fail "statuses after the start: $(sql "select rm_text, rm_status from reminder_master")"
+
+log "a double-click on the icon brings the alert forward and opens nothing"
+probe activate "$TODAY_WINDOW" >/dev/null || true
+read -r IX IY < <(icon_center)
+double_click_at "$IX" "$IY"
+probe wait-foreground "$ALERT" --timeout 15000 >/dev/null || fail "the alert did not come to the front"
+probe wait --pid "$PID" --class "$FORM" --title Nudgewell --visible --timeout 2000 >/dev/null 2>&1 \
+  && fail "the manager window opened under the alert"
+
+log "OK closes it"
+ok=$(child_of "$ALERT" Static OK)
+read -r OX OY < <(visible_center "$ok" "$alert")
+click_at "$OX" "$OY"
+probe wait --pid "$PID" --class "$FORM" --untitled --visible --gone --timeout 15000 >/dev/null || fail "OK did not close the alert"
+probe windows --pid "$PID" --title "Today's Reminders" --visible | tr -d '\r' | grep -q '^WINDOW' \
+  || fail "the today's window went with the alert"
+
+log "closing the program"
+close_resident
+
+log "second start: nothing was missed since"
+start_resident  # in a new desktop: the first one went with the program
+# The alert would come at once after the today's window; five seconds is far more than that.
+probe wait --pid "$PID" --class "$FORM" --untitled --visible --timeout 5000 >/dev/null 2>&1 \
+  && fail "an alert came up at the second start"
+[ "$(sql "select rm_status from reminder_master order by rm_pk" | tr '\n' ' ')" = "D D A " ] || fail "the statuses changed"
+
+close_resident
+log "PASS"
