@@ -5,6 +5,8 @@
 //                                    or NONE; "reg KEY --key" says KEY or NONE
 //   nwshellread classes KEY --key    the same in the merged HKEY_CLASSES_ROOT view
 //   nwshellread exitcode PID MS      waits up to MS for the process to end: EXIT code, or RUNNING
+//   nwshellread run COMMAND-LINE     runs the command line exactly as given (a setup's /D= takes
+//                                    a folder with spaces unquoted), waits: EXIT code
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -112,6 +114,24 @@ int exitCode(DWORD pid, DWORD timeout) {
   return 0;
 }
 
+int run(const std::wstring& commandLine) {
+  std::wstring line = commandLine;  // CreateProcessW may write to it
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::printf("ERROR cannot start (%lu)\n", static_cast<unsigned long>(GetLastError()));
+    return 1;
+  }
+  CloseHandle(pi.hThread);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  std::printf("EXIT %lu\n", static_cast<unsigned long>(code));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -129,6 +149,7 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* value = argc > 3 && !keyOnly ? argv[3] : nullptr;
     return reg(root, argv[2], value, keyOnly);
   }
+  if (cmd == L"run") return run(argv[2]);
   if (cmd == L"exitcode" && argc > 3)
     return exitCode(std::wcstoul(argv[2], nullptr, 0), std::wcstoul(argv[3], nullptr, 0));
   return 2;

@@ -21,8 +21,9 @@ PROGRAM_FILES=(Nudgewell.exe Perchlight.dll Nudgewell.mdb chimes.wav)
 setup_cleanup() {
   local rc=$?
   trap - EXIT
+  set +e  # the common clean-up below reads the scenario's result from $?
   # Everything of this scenario runs in its own prefix: ending its server ends exactly that.
-  wineserver -k >/dev/null 2>&1 || true
+  wineserver -k >/dev/null 2>&1
   PROGRAM_PIDS=()
   (exit "$rc")
   cleanup
@@ -55,11 +56,16 @@ reg_value() { shellread reg "$1" "${2:-}"; }  # "SZ text", "DWORD n" or NONE
 reg_key() { shellread reg "$1" --key; }       # KEY or NONE
 classes_key() { shellread classes "$1" --key; }
 
-# Runs the setup and answers its exit code (the setup waits until it is done).
+# Runs the setup with its switches on one command line, as a user types them (a /D= folder with
+# spaces unquoted, last), and answers its exit code once it is done.
 run_setup() {
-  local rc=0
-  wine "$SETUP" "$@" >/dev/null 2>&1 || rc=$?
-  echo "$rc"
+  local out file
+  # Into a file, not a pipe: the program the setup starts inherits the output and outlives it.
+  file=$(mktemp "$WORK/run.XXXXXX")
+  wine "$SHELLREAD" run "\"$(winpath "$SETUP")\" $*" >"$file" 2>/dev/null </dev/null || true
+  out=$(tr -d '\r' <"$file")
+  [[ "$out" =~ ^EXIT\ ([0-9]+)$ ]] || fail "the setup did not run: $out"
+  echo "${BASH_REMATCH[1]}"
 }
 
 # The uninstaller hands over to a copy of itself outside the folder it removes and returns at

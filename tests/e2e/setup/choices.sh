@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The setup's choices and refusals, in a fresh prefix: a folder that cannot be written to gets a
+# clear message and nothing is installed; a second setup while one runs is refused with a
+# message; a folder with spaces and non-ASCII letters works, and /RUN starts the program from
+# there; the uninstaller's switch deletes the reminders too, while a logon entry that starts
+# another copy and a file of the user's in the folder stay.
+#   choices.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
+set -euo pipefail
+SCENARIO=setup_choices PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
+. "$(dirname "$0")/setup_lib.sh"
+
+fresh_prefix
+SETUP_TITLE_PART='Nudgewell'
+NOT_WRITABLE='This folder cannot be written to.'
+BUSY='Another Nudgewell setup is running. Finish it first, then try again.'
+
+nothing_installed() {  # nothing_installed WHY
+  [ "$(reg_key "$UNINSTALL_KEY")" = NONE ] || fail "$1: an Uninstall entry was written"
+  [ "$(shellread shortcut Nudgewell)" = NONE ] || fail "$1: a Start-menu shortcut was made"
+  [ ! -e "$LOCALAPPDATA_UNIX/Programs/Nudgewell" ] || fail "$1: the default folder was made"
+}
+
+# The setup's own window (a dialog) while it shows its pages.
+setup_window() {  # setup_window PID
+  wait_window --pid "$1" --class '#32770' --contains "$SETUP_TITLE_PART" --visible --timeout 30000
+}
+button_of() {  # button_of HWND TEXT: the line of the button with that text
+  probe children "$1" | tr -d '\r' | awk -v t="text=$2" '{ s = $0; gsub(/&/, "", s) } /class=Button/ && index(s, t) {print; exit}'
+}
+click_button() {  # click_button WINDOW_LINE TEXT
+  local b
+  b=$(button_of "$(hwnd_of "$1")" "$2")
+  [ -n "$b" ] || fail "no button '$2'"
+  read -r BX BY < <(center_of "$b")
+  click_at "$BX" "$BY"
+}
+# Answers the message box that shows TEXT with its only button, after checking it says TEXT.
+answer_box() {  # answer_box TEXT BUTTON
+  local box
+  box=$(probe wait --class '#32770' --contains "$1" --visible --timeout 30000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
+    || fail "no message saying: $1"
+  click_button "$box" "$2"
+  probe wait --class '#32770' --contains "$1" --visible --gone --timeout 15000 >/dev/null || fail "the message stayed"
+}
+# Starts an interactive setup in the background; its exit code lands in the file named.
+start_setup() {  # start_setup EXITFILE SWITCHES...
+  local file=$1
+  shift
+  (run_setup "$@" >"$file") &
+  LAUNCHERS+=($!)
+}
+wait_file() {  # wait_file FILE WHY
+  local i
+  for i in $(seq 1 300); do [ -s "$1" ] && return 0; sleep 0.1; done
+  fail "$2"
+}
+setup_pid() {  # the process of the running setup whose window shows
+  local line
+  line=$(probe wait --class '#32770' --contains "$SETUP_TITLE_PART" --visible --timeout 30000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
+    || fail "the setup showed no window"
+  field pid "$line"
+}
+
+# A folder that exists and that this user may not write to: read-only, and for root (whom
+# permissions do not stop) immutable as well.
+LOCKED_DIR="$WORK/Read only"
+mkdir -p "$LOCKED_DIR"
+chmod 555 "$LOCKED_DIR"
+[ "$(id -u)" != 0 ] || chattr +i "$LOCKED_DIR" 2>/dev/null || true
+unlock() { chattr -i "$LOCKED_DIR" 2>/dev/null || true; chmod 755 "$LOCKED_DIR" 2>/dev/null || true; }
+choices_cleanup() { local rc=$?; set +e; unlock; (exit "$rc"); setup_cleanup; }
+trap choices_cleanup EXIT
+if touch "$LOCKED_DIR/probe" 2>/dev/null; then
+  fail "cannot make a folder this user may not write to here (root on a file system without chattr)"
+fi
+LOCKED=$(winpath "$LOCKED_DIR")
+
+log "silently into a folder that cannot be written to"
+rc=$(run_setup /S "/D=$LOCKED")
+[ "$rc" = 3 ] || fail "the setup answered $rc for a folder it cannot write to"
+nothing_installed "the refused silent setup"
+
+log "interactively into that folder: a clear message, and the folder page stays"
+start_setup "$WORK/locked.exit" "/D=$LOCKED"
+wait_desktop
+page=$(setup_window "$(setup_pid)")
+click_button "$page" Install
+answer_box "$NOT_WRITABLE" OK
+page=$(setup_window "$(field pid "$page")")
+button_of "$(hwnd_of "$page")" Install | grep -q . || fail "the setup left the folder page after the refusal"
+nothing_installed "the refused interactive setup"
+
+log "a second setup while the first one runs is refused"
+rc=$(run_setup /S)
+[ "$rc" = 4 ] || fail "a second, silent setup answered $rc"
+nothing_installed "the second silent setup"
+start_setup "$WORK/second.exit" /D='C:\Elsewhere'
+answer_box "$BUSY" OK
+wait_file "$WORK/second.exit" "the refused second setup did not end"
+[ "$(cat "$WORK/second.exit")" = 4 ] || fail "the second, interactive setup answered $(cat "$WORK/second.exit")"
+[ ! -e "$WINEPREFIX/drive_c/Elsewhere" ] || fail "the second setup made its folder"
+click_button "$page" Cancel
+wait_file "$WORK/locked.exit" "the first setup did not end on Cancel"
+[ "$(cat "$WORK/locked.exit")" != 0 ] || fail "a cancelled setup answered success"
+nothing_installed "the cancelled setup"
+[ -z "$(ls -A "$LOCKED_DIR")" ] || fail "the refused setups left files in the locked folder"
+unlock
+
+log "silently into a folder with spaces and non-ASCII letters, started at the end"
+DIR="$WORK/Mes programmes/Nüdgewell – Erinnerungen"
+mkdir -p "$(dirname "$DIR")"
+INSTDIR=$(winpath "$DIR")
+rc=$(run_setup /S /RUN "/D=$INSTDIR")
+[ "$rc" = 0 ] || fail "the setup answered $rc"
+for f in "${PROGRAM_FILES[@]}"; do
+  same_file "$DIST/$f" "$DIR/$f" || fail "$f is not the built one in $DIR"
+done
+lnk=$(shellread shortcut Nudgewell)
+grep -qxF "TARGET $INSTDIR\\Nudgewell.exe" <<<"$lnk" || fail "Start-menu shortcut: $lnk"
+check_uninstall_entry "$INSTDIR"
+PID=$(program_pid)
+[ -n "$PID" ] || fail "/RUN did not start the program"
+PROGRAM_PIDS+=("$PID")
+icon_center >/dev/null
+for _ in $(seq 1 50); do [ "$(reg_value "$RUN_KEY" Reminder)" != NONE ] && break; sleep 0.2; done
+[ "$(reg_value "$RUN_KEY" Reminder)" = "SZ \"$INSTDIR\\Nudgewell.exe\"" ] || fail "Run value: $(reg_value "$RUN_KEY" Reminder)"
+[ "$(reg_value "$CLSID_KEY\\InprocServer32")" = "SZ $INSTDIR\\Perchlight.dll" ] \
+  || fail "COM registration: $(reg_value "$CLSID_KEY\\InprocServer32")"
+
+log "uninstall with the switch that deletes the reminders"
+# The logon entry now starts a copy elsewhere (a portable one), and the user keeps a file of
+# their own in the folder: neither is the uninstaller's to take.
+OTHER='"C:\Portable\Nudgewell\Nudgewell.exe"'
+wine reg add "HKCU\\$RUN_KEY" /v Reminder /t REG_SZ /d "$OTHER" /f >/dev/null
+printf 'my notes\n' >"$DIR/notes.txt"
+run_uninstaller "$INSTDIR" /S /DELETEREMINDERS
+for _ in $(seq 1 100); do [ "$(program_windows "$PID")" = 0 ] && break; sleep 0.1; done
+[ "$(program_windows "$PID")" = 0 ] || fail "the program still runs after the uninstall"
+[ "$(ls -A "$DIR")" = notes.txt ] || fail "the program folder holds: $(ls -A "$DIR")"
+[ "$(reg_value "$RUN_KEY" Reminder)" = "SZ $OTHER" ] || fail "the other copy's Run value went: $(reg_value "$RUN_KEY" Reminder)"
+[ "$(shellread shortcut Nudgewell)" = NONE ] || fail "the Start-menu shortcut stays"
+[ "$(reg_key "$CLSID_KEY")" = NONE ] || fail "the COM registration stays"
+
+log "without the user's file the folder goes too"
+rc=$(run_setup /S "/D=$INSTDIR")
+[ "$rc" = 0 ] || fail "the setup answered $rc"
+rm "$DIR/notes.txt"
+run_uninstaller "$INSTDIR" /S /DELETEREMINDERS
+for _ in $(seq 1 50); do [ ! -e "$DIR" ] && break; sleep 0.2; done
+[ ! -e "$DIR" ] || fail "the emptied program folder stays: $(ls -A "$DIR")"
+log "PASS"
