@@ -1,7 +1,8 @@
 // Self-registration of Perchlight.dll. It needs no administrator: the class, its ProgID and the
 // type library always go to the current user's classes. Where the machine-wide classes can be
 // written too (an elevated process, or Wine, whose class lookup reads only those), the same
-// entries go there as well.
+// entries go there as well, written to that hive by name: the merged classes view would send
+// writes to keys the current user already has to the current user's hive instead.
 #include <windows.h>
 #include <oleauto.h>
 #include <olectl.h>
@@ -94,16 +95,35 @@ LONG write(HKEY classes, const std::vector<Entry>& entries) {
   return ERROR_SUCCESS;
 }
 
-// Every key this library ever writes, and nothing else.
-std::vector<std::wstring> ownedKeys() {
-  return {clsidKey(), kProgId, libidKey(), interfaceKey(IID__Perchlight), interfaceKey(DIID___Perchlight)};
+// Every key this library ever writes, and nothing else: the class's keys, then the type
+// library's.
+std::vector<std::wstring> classKeys() { return {clsidKey(), kProgId}; }
+std::vector<std::wstring> typeLibKeys() {
+  return {libidKey(), interfaceKey(IID__Perchlight), interfaceKey(DIID___Perchlight)};
 }
 
-LONG removeOwned(HKEY classes) {
-  LONG result = ERROR_SUCCESS;
-  for (const std::wstring& key : ownedKeys()) {
-    LONG rc = RegDeleteTreeW(classes, key.c_str());
-    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) result = rc;
+void removeOwned(HKEY classes) {
+  for (const auto& keys : {classKeys(), typeLibKeys()}) {
+    for (const std::wstring& key : keys) RegDeleteTreeW(classes, key.c_str());
+  }
+}
+
+bool anyExists(HKEY root, const std::wstring& classesPath, const std::vector<std::wstring>& keys) {
+  for (const std::wstring& key : keys) {
+    UniqueRegKey found;
+    if (RegOpenKeyExW(root, (classesPath + L"\\" + key).c_str(), 0, KEY_QUERY_VALUE, found.put()) == ERROR_SUCCESS)
+      return true;
+  }
+  return false;
+}
+
+// What is left of this library in either hive after an unregistration: S_OK when nothing, a
+// failure naming what an unregistered class would still have.
+HRESULT whatRemains() {
+  HRESULT result = S_OK;
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    if (anyExists(root, kClasses, classKeys())) return SELFREG_E_CLASS;
+    if (anyExists(root, kClasses, typeLibKeys())) result = SELFREG_E_TYPELIB;
   }
   return result;
 }
@@ -152,27 +172,26 @@ HRESULT registerAll(const std::wstring& path, const RegistrationChoices& choices
 
   UniqueRegKey machine;
   if (choices.machineWhereWritable && openMachineClasses(machine)) {
+    // By hand rather than through RegisterTypeLib, which writes through the merged view.
     if (write(machine.get(), classEntries(path)) != ERROR_SUCCESS) return SELFREG_E_CLASS;
-    hr = RegisterTypeLib(lib.get(), pathBuffer.data(), helpBuffer.data());
-    if (FAILED(hr) && write(machine.get(), typeLibEntries(path, helpDir)) != ERROR_SUCCESS) return SELFREG_E_TYPELIB;
+    if (write(machine.get(), typeLibEntries(path, helpDir)) != ERROR_SUCCESS) return SELFREG_E_TYPELIB;
   }
   return S_OK;
 }
 
 HRESULT unregisterAll(const RegistrationChoices& choices) {
-  // Let the type-library calls take away what they recorded, then remove whatever of ours is
-  // left (entries written by hand, or a library that was registered from a file now gone).
+  // Let the per-user type-library call take away what it recorded, then remove whatever of
+  // ours is left in each hive this process may write (entries written by hand, or a library
+  // that was registered from a file now gone).
   auto forUser = choices.perUserTypeLibCall ? oleautFunction<UnregisterForUserFn>("UnRegisterTypeLibForUser") : nullptr;
   if (forUser) forUser(LIBID_Tray, typelib::kMajor, typelib::kMinor, typelib::kLcid, SYS_WIN32);
-  HRESULT hr = S_OK;
   UniqueRegKey machine;
-  if (choices.machineWhereWritable && openMachineClasses(machine)) {
-    UnRegisterTypeLib(LIBID_Tray, typelib::kMajor, typelib::kMinor, typelib::kLcid, SYS_WIN32);
-    if (removeOwned(machine.get()) != ERROR_SUCCESS) hr = SELFREG_E_CLASS;
-  }
+  if (choices.machineWhereWritable && openMachineClasses(machine)) removeOwned(machine.get());
   UniqueRegKey user;
-  if (openUserClasses(user) && removeOwned(user.get()) != ERROR_SUCCESS) hr = SELFREG_E_CLASS;
-  return hr;
+  if (openUserClasses(user)) removeOwned(user.get());
+  // Whatever could not be removed (machine-wide entries without the right to write there)
+  // leaves the class registered: say so rather than report success.
+  return whatRemains();
 }
 
 }  // namespace

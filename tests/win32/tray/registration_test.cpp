@@ -106,6 +106,35 @@ class RegistrationTest : public ::testing::Test {
     EXPECT_EQ(readString(hive, kClsidKey + L"\\Version"), L"1.0");
     EXPECT_EQ(readString(hive, L"Software\\Classes\\Tray.Perchlight\\CLSID"), kClsidText);
   }
+
+  // The entries RegisterTypeLib records for this library, read from one hive.
+  void expectTypeLibRegistered(HKEY hive) {
+    const std::wstring lib = L"Software\\Classes\\TypeLib\\" + guidText(LIBID_Tray);
+    const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
+    const std::wstring iface = L"Software\\Classes\\Interface\\" + guidText(IID__Perchlight);
+    const std::wstring events = L"Software\\Classes\\Interface\\" + guidText(DIID___Perchlight);
+    struct Value { std::wstring key; const wchar_t* name; std::wstring value; };
+    const Value values[] = {
+        {lib + L"\\1.0", nullptr, L"Perchlight notification-area icon"},
+        {lib + L"\\1.0\\FLAGS", nullptr, L"0"},
+        {lib + L"\\1.0\\0\\win32", nullptr, lower(path)},
+        {lib + L"\\1.0\\HELPDIR", nullptr, lower(folder)},
+        {iface, nullptr, L"_Perchlight"},
+        {iface + L"\\ProxyStubClsid32", nullptr, L"{00020424-0000-0000-C000-000000000046}"},
+        {iface + L"\\TypeLib", nullptr, guidText(LIBID_Tray)},
+        {iface + L"\\TypeLib", L"Version", L"1.0"},
+        {events, nullptr, L"__Perchlight"},
+        {events + L"\\ProxyStubClsid32", nullptr, L"{00020420-0000-0000-C000-000000000046}"},
+        {events + L"\\TypeLib", nullptr, guidText(LIBID_Tray)},
+    };
+    for (const Value& v : values) {
+      SCOPED_TRACE(std::string(v.key.begin(), v.key.end()));
+      std::wstring got = readString(hive, v.key, v.name);
+      // Paths may come back in another case than the loader gave them.
+      if (v.value == lower(path) || v.value == lower(folder)) got = lower(got);
+      EXPECT_EQ(got, v.value);
+    }
+  }
 };
 
 TEST_F(RegistrationTest, RegisterTwiceLeavesOneRegistration) {
@@ -216,35 +245,94 @@ TEST_F(RegistrationTest, UnregisterWithoutRegistrationSucceeds) {
   EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kClsidKey));
 }
 
+// On Windows, HKEY_CLASSES_ROOT merges the current user's classes over the machine's, and a
+// write through it to a key the current user already has lands in the current user's hive.
+// Pointing it at the current user's classes for a scope gives every write through it that fate,
+// as on Windows once the per-user entries exist; this Wine's view writes to the machine's.
+class ClassesRootAsCurrentUser {
+ public:
+  ClassesRootAsCurrentUser() {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, KEY_ALL_ACCESS, &key_) == ERROR_SUCCESS)
+      ok_ = RegOverridePredefKey(HKEY_CLASSES_ROOT, key_) == ERROR_SUCCESS;
+  }
+  ~ClassesRootAsCurrentUser() {
+    if (ok_) RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    if (key_) RegCloseKey(key_);
+  }
+  ClassesRootAsCurrentUser(const ClassesRootAsCurrentUser&) = delete;
+  ClassesRootAsCurrentUser& operator=(const ClassesRootAsCurrentUser&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  HKEY key_ = nullptr;
+  bool ok_ = false;
+};
+
+TEST_F(RegistrationTest, MachineWideRegistrationWritesTheTypeLibraryToTheMachineHive) {
+  // Other users look the type library up in the machine hive: a registration that may write
+  // there must leave it complete, not only the class, whatever the current user's hive holds.
+  if (!machineClassesWritable()) GTEST_SKIP() << "this process may not write machine-wide classes";
+  for (const RegistrationChoices& choices : {RegistrationChoices{}, RegistrationChoices{false, true}}) {
+    SCOPED_TRACE(choices.perUserTypeLibCall ? "with the per-user call" : "with per-user entries by hand");
+    {
+      ClassesRootAsCurrentUser mergedView;
+      ASSERT_TRUE(mergedView.ok());
+      ASSERT_EQ(nw::tray::registerServer(path, choices), S_OK);
+    }
+    expectClassRegistered(HKEY_LOCAL_MACHINE);
+    expectTypeLibRegistered(HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(nw::tray::unregisterServer(choices), S_OK);
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, L"Software\\Classes\\TypeLib\\" + guidText(LIBID_Tray)));
+  }
+}
+
+TEST_F(RegistrationTest, UnregisterFailsWhileMachineWideEntriesItCannotRemoveRemain) {
+  // A process that may not write the machine hive removes the current user's entries and
+  // reports what it had to leave behind; only a registration with nothing left succeeds.
+  if (!machineClassesWritable()) GTEST_SKIP() << "the test writes machine-wide entries to leave behind";
+  const RegistrationChoices mayNotWriteMachine{false, false};
+  const std::wstring machineClassKeys[] = {kClsidKey, L"Software\\Classes\\Tray.Perchlight"};
+  const std::wstring machineTypeLibKeys[] = {L"Software\\Classes\\TypeLib\\" + guidText(LIBID_Tray),
+                                             L"Software\\Classes\\Interface\\" + guidText(IID__Perchlight),
+                                             L"Software\\Classes\\Interface\\" + guidText(DIID___Perchlight)};
+  struct Case { const char* name; bool classLeft; bool typeLibLeft; HRESULT expected; };
+  const Case cases[] = {
+      {"class and type library left machine-wide", true, true, SELFREG_E_CLASS},
+      {"only the class left machine-wide", true, false, SELFREG_E_CLASS},
+      {"only the type library left machine-wide", false, true, SELFREG_E_TYPELIB},
+      {"nothing of it machine-wide", false, false, S_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(registerServer(), S_OK);
+    if (!c.classLeft)
+      for (const std::wstring& key : machineClassKeys) RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+    if (!c.typeLibLeft)
+      for (const std::wstring& key : machineTypeLibKeys) RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+
+    EXPECT_EQ(nw::tray::unregisterServer(mayNotWriteMachine), c.expected);
+    // What it could remove is gone; what it could not is left as it was.
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, kClsidKey));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, L"Software\\Classes\\Tray.Perchlight"));
+    EXPECT_EQ(keyExists(HKEY_LOCAL_MACHINE, kClsidKey), c.classLeft);
+    EXPECT_EQ(keyExists(HKEY_LOCAL_MACHINE, machineTypeLibKeys[0]), c.typeLibLeft);
+
+    ASSERT_EQ(unregisterServer(), S_OK);  // with the right to write there, all of it goes
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kClsidKey));
+  }
+}
+
 TEST_F(RegistrationTest, HandWrittenTypeLibEntriesForTheCurrentUser) {
   // Where RegisterTypeLibForUser is missing or fails, the library records the type library
   // itself, the way the system call would.
   const RegistrationChoices userOnly{false, false};
   ASSERT_EQ(nw::tray::registerServer(path, userOnly), S_OK);
   expectClassRegistered(HKEY_CURRENT_USER);
+  expectTypeLibRegistered(HKEY_CURRENT_USER);
+  ASSERT_EQ(nw::tray::unregisterServer(userOnly), S_OK);
   const std::wstring lib = L"Software\\Classes\\TypeLib\\" + guidText(LIBID_Tray);
-  const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
-  struct Value { std::wstring key; const wchar_t* name; std::wstring value; };
   const std::wstring iface = L"Software\\Classes\\Interface\\" + guidText(IID__Perchlight);
   const std::wstring events = L"Software\\Classes\\Interface\\" + guidText(DIID___Perchlight);
-  const Value values[] = {
-      {lib + L"\\1.0", nullptr, L"Perchlight notification-area icon"},
-      {lib + L"\\1.0\\FLAGS", nullptr, L"0"},
-      {lib + L"\\1.0\\0\\win32", nullptr, path},
-      {lib + L"\\1.0\\HELPDIR", nullptr, folder},
-      {iface, nullptr, L"_Perchlight"},
-      {iface + L"\\ProxyStubClsid32", nullptr, L"{00020424-0000-0000-C000-000000000046}"},
-      {iface + L"\\TypeLib", nullptr, guidText(LIBID_Tray)},
-      {iface + L"\\TypeLib", L"Version", L"1.0"},
-      {events, nullptr, L"__Perchlight"},
-      {events + L"\\ProxyStubClsid32", nullptr, L"{00020420-0000-0000-C000-000000000046}"},
-      {events + L"\\TypeLib", nullptr, guidText(LIBID_Tray)},
-  };
-  for (const Value& v : values) {
-    SCOPED_TRACE(std::string(v.key.begin(), v.key.end()));
-    EXPECT_EQ(readString(HKEY_CURRENT_USER, v.key, v.name), v.value);
-  }
-  ASSERT_EQ(nw::tray::unregisterServer(userOnly), S_OK);
   for (const std::wstring& key : {kClsidKey, lib, iface, events, std::wstring(L"Software\\Classes\\Tray.Perchlight")})
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, key)) << std::string(key.begin(), key.end());
 }
