@@ -15,24 +15,10 @@ ComPtr<TrayEventSink> TrayEventSink::create(std::function<void()> onLeftDblClick
   return sink;
 }
 
-HRESULT STDMETHODCALLTYPE TrayEventSink::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-      IsEqualIID(riid, nw::tray::DIID___Perchlight)) {
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE TrayEventSink::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG STDMETHODCALLTYPE TrayEventSink::Release() {
-  LONG n = InterlockedDecrement(&refs_);
-  if (n == 0) delete this;
-  return static_cast<ULONG>(n);
+std::span<const TrayEventSink::Entry> TrayEventSink::interfaceTable() {
+  static constexpr Entry table[] = {answers<IDispatch>(IID_IDispatch),
+                                    answers<IDispatch>(nw::tray::DIID___Perchlight)};
+  return table;
 }
 
 HRESULT STDMETHODCALLTYPE TrayEventSink::GetTypeInfoCount(UINT* count) {

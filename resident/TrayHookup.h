@@ -4,8 +4,9 @@
 #include <olectl.h>
 
 #include <functional>
+#include <span>
 
-#include "base/Owners.h"
+#include "base/ComObject.h"
 #include "base/Owners.h"
 #include "toolkit/Icons.h"
 
@@ -16,17 +17,16 @@ namespace nw::resident {
 // Receives the tray object's events (the dispinterface __Perchlight) as Invoke calls. Only the
 // left double-click does something; every other event is answered and ignored. The handler
 // runs through the toolkit's dispatch boundary, so no error leaves the COM call.
-class TrayEventSink final : public IDispatch {
+class TrayEventSink final : public nw::com::ComObject<TrayEventSink, IDispatch> {
  public:
   static ComPtr<TrayEventSink> create(std::function<void()> onLeftDblClick);
 
   // Drops the handler: events that still arrive (while the object goes) do nothing.
   void detach() { onLeftDblClick_ = nullptr; }
 
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
+  // It answers for the event interface too, which it receives through IDispatch.
+  static std::span<const Entry> interfaceTable();
+
   // IDispatch
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
@@ -39,9 +39,8 @@ class TrayEventSink final : public IDispatch {
  private:
   explicit TrayEventSink(std::function<void()> onLeftDblClick)
       : onLeftDblClick_(std::move(onLeftDblClick)) {}
-  ~TrayEventSink() = default;
+  ~TrayEventSink() override = default;
 
-  LONG refs_ = 1;
   std::function<void()> onLeftDblClick_;
 };
 

@@ -1,8 +1,10 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <span>
 #include <utility>
 
+#include "base/ComObject.h"
 #include "base/Owners.h"
 #include "ErrorInfo.h"
 #include "Module.h"
@@ -14,28 +16,15 @@ namespace {
 
 // A factory counts as a living object of the server: a client may hold one without locking
 // the server and create from it long after, so the code must stay loaded while it exists.
-class PerchlightFactory final : public IClassFactory {
+class PerchlightFactory final : public com::ComObject<PerchlightFactory, IClassFactory> {
  public:
-  explicit PerchlightFactory(ShellNotify shell) : shell_(std::move(shell)) { objectCreated(); }
-  PerchlightFactory(const PerchlightFactory&) = delete;
-  PerchlightFactory& operator=(const PerchlightFactory&) = delete;
+  explicit PerchlightFactory(ShellNotify shell) : shell_(std::move(shell)) {}
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+  static std::span<const Entry> interfaceTable() {
+    static constexpr Entry table[] = {answers<IClassFactory>(IID_IClassFactory)};
+    return table;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return n;
-  }
+
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -48,8 +37,8 @@ class PerchlightFactory final : public IClassFactory {
   }
 
  private:
-  ~PerchlightFactory() { objectDestroyed(); }
-  LONG refs_ = 1;
+  ~PerchlightFactory() override = default;
+  ServerObject living_;
   ShellNotify shell_;
 };
 

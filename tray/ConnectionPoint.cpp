@@ -16,35 +16,21 @@ namespace {
 // Snapshot enumerator over COM-referenced items; it takes a reference to each item it is given
 // and counts as a living object of the server while it exists.
 template <class IEnum, class Item, class Traits>
-class Enumerator final : public IEnum {
+class Enumerator final : public com::ComObject<Enumerator<IEnum, Item, Traits>, IEnum> {
+  using Base = com::ComObject<Enumerator, IEnum>;
+
  public:
+  using Entry = typename Base::Entry;
+
   explicit Enumerator(std::vector<Item> items) : items_(std::move(items)) {
     for (Item& item : items_) Traits::addRef(item);
-    objectCreated();
   }
-  ~Enumerator() {
-    for (Item& item : items_) Traits::release(item);
-    objectDestroyed();
-  }
-  Enumerator(const Enumerator&) = delete;
-  Enumerator& operator=(const Enumerator&) = delete;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == Traits::iid()) {
-      *ppv = static_cast<IEnum*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+  static std::span<const Entry> interfaceTable() {
+    static const Entry table[] = {Base::template answers<IEnum>(Traits::iid())};
+    return table;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&refs_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return n;
-  }
+
   STDMETHODIMP Next(ULONG count, Item* out, ULONG* fetched) override {
     if (!out || (count > 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
@@ -81,7 +67,11 @@ class Enumerator final : public IEnum {
   }
 
  private:
-  LONG refs_ = 1;
+  ~Enumerator() override {
+    for (Item& item : items_) Traits::release(item);
+  }
+
+  ServerObject living_;
   std::vector<Item> items_;
   std::size_t pos_ = 0;
 };
@@ -103,19 +93,10 @@ using PointEnumerator = Enumerator<IEnumConnectionPoints, IConnectionPoint*, Poi
 
 }  // namespace
 
-STDMETHODIMP EventConnectionPoint::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
-    *ppv = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
+std::span<const EventConnectionPoint::Entry> EventConnectionPoint::interfaceTable() {
+  static constexpr Entry table[] = {answers<IConnectionPoint>(IID_IConnectionPoint)};
+  return table;
 }
-
-STDMETHODIMP_(ULONG) EventConnectionPoint::AddRef() { return container_.AddRef(); }
-STDMETHODIMP_(ULONG) EventConnectionPoint::Release() { return container_.Release(); }
 
 STDMETHODIMP EventConnectionPoint::GetConnectionInterface(IID* iid) {
   if (!iid) return E_POINTER;

@@ -4,23 +4,21 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <span>
 #include <vector>
 
+#include "base/ComObject.h"
 #include "base/Owners.h"
 
 namespace nw::tray {
 
-class EventConnectionPoint final : public IConnectionPoint {
+// The connection point lives inside its container and shares its reference count.
+class EventConnectionPoint final : public com::ComPart<EventConnectionPoint, IConnectionPoint> {
  public:
-  // The connection point lives inside its container and shares its reference count.
-  explicit EventConnectionPoint(IConnectionPointContainer& container) : container_(container) {}
-  EventConnectionPoint(const EventConnectionPoint&) = delete;
-  EventConnectionPoint& operator=(const EventConnectionPoint&) = delete;
+  explicit EventConnectionPoint(IConnectionPointContainer& container) : ComPart(container), container_(container) {}
 
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static std::span<const Entry> interfaceTable();
+
   // IConnectionPoint
   STDMETHODIMP GetConnectionInterface(IID* iid) override;
   STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override;

@@ -16,4 +16,14 @@ long livingObjects();
 long serverLocks();
 HRESULT canUnloadNow();
 
+// Counts its holder as a living object of the server for as long as it exists: a member of
+// every object the library hands out.
+class ServerObject {
+ public:
+  ServerObject() noexcept { objectCreated(); }
+  ~ServerObject() { objectDestroyed(); }
+  ServerObject(const ServerObject&) = delete;
+  ServerObject& operator=(const ServerObject&) = delete;
+};
+
 }  // namespace nw::tray

@@ -62,14 +62,13 @@ ShellNotify realShellNotify() {
   return [](DWORD message, NOTIFYICONDATAA* data) { return Shell_NotifyIconA(message, data); };
 }
 
-Perchlight::Perchlight(ShellNotify shell) : shell_(std::move(shell)) { objectCreated(); }
+Perchlight::Perchlight(ShellNotify shell) : shell_(std::move(shell)) {}
 
 Perchlight::~Perchlight() {
   events_.clear();
   // Unload the hidden window. No delete request: an object released while shown leaves its
   // icon behind, which is why the program hides it first.
   xx.reset();
-  objectDestroyed();
 }
 
 HRESULT Perchlight::create(ShellNotify shell, REFIID riid, void** ppv) {
@@ -104,30 +103,16 @@ HRESULT Perchlight::initialise() {
 
 // ---- IUnknown -----------------------------------------------------------------------------
 
-STDMETHODIMP Perchlight::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__Perchlight) {
-    *ppv = static_cast<_Perchlight*>(this);
-  } else if (riid == IID_IConnectionPointContainer) {
-    *ppv = static_cast<IConnectionPointContainer*>(this);
-  } else if (riid == IID_IProvideClassInfo) {
-    *ppv = static_cast<IProvideClassInfo*>(this);
-  } else if (riid == IID_ISupportErrorInfo) {
-    *ppv = static_cast<ISupportErrorInfo*>(this);
-  } else {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) Perchlight::AddRef() { return InterlockedIncrement(&refs_); }
-
-STDMETHODIMP_(ULONG) Perchlight::Release() {
-  ULONG n = InterlockedDecrement(&refs_);
-  if (n == 0) delete this;
-  return n;
+std::span<const Perchlight::Entry> Perchlight::interfaceTable() {
+  // The default interface answers for IUnknown and IDispatch as well.
+  static constexpr Entry table[] = {
+      answers<_Perchlight>(IID__Perchlight),
+      answers<_Perchlight>(IID_IDispatch),
+      answers<IConnectionPointContainer>(IID_IConnectionPointContainer),
+      answers<IProvideClassInfo>(IID_IProvideClassInfo),
+      answers<ISupportErrorInfo>(IID_ISupportErrorInfo),
+  };
+  return table;
 }
 
 // ---- IDispatch ----------------------------------------------------------------------------

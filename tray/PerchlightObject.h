@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "base/ComObject.h"
 #include "base/Owners.h"
 #include "ConnectionPoint.h"
+#include "Module.h"
 #include "Perchlight.h"
 #include "TrayCore.h"
 #include "TrayTypeInfo.h"
@@ -25,19 +28,15 @@ using ShellNotify = std::function<BOOL(DWORD message, NOTIFYICONDATAA* data)>;
 
 ShellNotify realShellNotify();
 
-class Perchlight final : public _Perchlight,
-                         public IConnectionPointContainer,
-                         public IProvideClassInfo,
-                         public ISupportErrorInfo,
-                         private hiddenEvents {
+class Perchlight final
+    : public com::ComObject<Perchlight, _Perchlight, IConnectionPointContainer, IProvideClassInfo, ISupportErrorInfo>,
+      private hiddenEvents {
  public:
   // Makes a new object and hands out riid on it (aggregation is not supported).
   static HRESULT create(ShellNotify shell, REFIID riid, void** ppv);
 
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+  static std::span<const Entry> interfaceTable();
+
   // IDispatch, served from the embedded type library
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
@@ -62,9 +61,7 @@ class Perchlight final : public _Perchlight,
 
  private:
   explicit Perchlight(ShellNotify shell);
-  ~Perchlight();
-  Perchlight(const Perchlight&) = delete;
-  Perchlight& operator=(const Perchlight&) = delete;
+  ~Perchlight() override;
   HRESULT initialise();
 
   // From the hidden window.
@@ -74,7 +71,7 @@ class Perchlight final : public _Perchlight,
   BOOL callShell(DWORD message, const NotifyRecord& record);
   std::string ansiToolTip() const;
 
-  LONG refs_ = 1;
+  ServerObject living_;
   ShellNotify shell_;
   TrayTypeInfo typeInfo_;
   EventConnectionPoint events_{*this};

@@ -191,6 +191,61 @@ TEST_F(DllTest, QueryInterfaceAnswersExactlyItsInterfaces) {
   }
 }
 
+TEST_F(DllTest, EveryOtherObjectAnswersExactlyItsOwnInterface) {
+  // The class factory, the connection point and the two enumerators each answer IUnknown and
+  // their one interface, through the same pointer, and nothing else.
+  auto getClassObject = dll.entry<GetClassObjectFn>("DllGetClassObject");
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(getClassObject(CLSID_Perchlight, IID_IClassFactory, factory.putVoid()), S_OK);
+  ComPtr<_Perchlight> tray;
+  ASSERT_EQ(createFromLibrary(dll, tray), S_OK);
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(tray.as(IID_IConnectionPointContainer, container), S_OK);
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID___Perchlight, point.put()), S_OK);
+  ComPtr<IEnumConnectionPoints> points;
+  ASSERT_EQ(container->EnumConnectionPoints(points.put()), S_OK);
+  ComPtr<IEnumConnections> connections;
+  ASSERT_EQ(point->EnumConnections(connections.put()), S_OK);
+
+  struct Case { const char* name; IUnknown* object; const IID* own; };
+  const Case cases[] = {{"class factory", factory.get(), &IID_IClassFactory},
+                        {"connection point", point.get(), &IID_IConnectionPoint},
+                        {"connection point enumerator", points.get(), &IID_IEnumConnectionPoints},
+                        {"connection enumerator", connections.get(), &IID_IEnumConnections}};
+  const IID* all[] = {&IID_IClassFactory,    &IID_IConnectionPoint,      &IID_IEnumConnectionPoints,
+                      &IID_IEnumConnections, &IID_IDispatch,             &IID__Perchlight,
+                      &DIID___Perchlight,    &IID_IConnectionPointContainer, &IID_IMarshal};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* p = nullptr;
+    ASSERT_EQ(c.object->QueryInterface(IID_IUnknown, &p), S_OK);
+    EXPECT_EQ(p, static_cast<void*>(c.object));
+    static_cast<IUnknown*>(p)->Release();
+    for (const IID* iid : all) {
+      p = reinterpret_cast<void*>(1);
+      HRESULT hr = c.object->QueryInterface(*iid, &p);
+      if (IsEqualIID(*iid, *c.own)) {
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(p, static_cast<void*>(c.object));
+        static_cast<IUnknown*>(p)->Release();
+      } else {
+        EXPECT_EQ(hr, E_NOINTERFACE);
+        EXPECT_EQ(p, nullptr);
+      }
+    }
+  }
+  // The connection point has an identity of its own but lives on the object's references.
+  ULONG before = tray->AddRef();
+  tray->Release();
+  point->AddRef();
+  EXPECT_EQ(tray->AddRef(), before + 1);
+  tray->Release();
+  point->Release();
+  EXPECT_EQ(tray->AddRef(), before);
+  tray->Release();
+}
+
 TEST_F(DllTest, ReferenceCountsBalance) {
   ComPtr<_Perchlight> tray;
   ASSERT_EQ(createFromLibrary(dll, tray), S_OK);
