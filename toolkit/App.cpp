@@ -291,7 +291,7 @@ void dispatchMessage(MSG& msg) {
   }
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    if (detail::isFormWindow(root) && IsDialogMessageW(root, &msg)) return;
+    if (detail::isFormWindow(root) && (detail::handleFormKey(root, msg) || IsDialogMessageW(root, &msg))) return;
   }
   TranslateMessage(&msg);
   DispatchMessageW(&msg);

@@ -294,6 +294,13 @@ bool CommandButton::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& res
          Control::reflect(msg, wParam, lParam, result);
 }
 
+bool CommandButton::activate() {
+  if (!hwnd()) return false;
+  // As Space does: the button goes down and up, and its click comes back as BN_CLICKED.
+  SendMessageW(hwnd(), BM_CLICK, 0, 0);
+  return true;
+}
+
 // ---- CheckBox -------------------------------------------------------------------------------
 
 void CheckBox::create(Parent& parent, const TwipsRect& r, const std::wstring& caption, bool captionLeft) {
@@ -355,9 +362,17 @@ LRESULT CALLBACK textBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UIN
         const MSG* m = reinterpret_cast<const MSG*>(lParam);
         const bool tab = wParam == VK_TAB || (m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) &&
                                               m->wParam == VK_TAB);
-        if (tab) code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+        // Escape is the window's (a dialog's Cancel), not the box's.
+        const bool escape = wParam == VK_ESCAPE || (m && m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE);
+        if (tab || escape) code &= ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS);
         return code;
       }
+      case WM_KEYDOWN:
+        // A multi-line edit control that has been asked for its dialog code answers Escape by
+        // posting WM_CLOSE to its parent, which would close a tab page or the whole window
+        // behind the user's back. Escape reaches the window through the dialog navigation.
+        if (wParam == VK_ESCAPE && (GetWindowLongW(h, GWL_STYLE) & ES_MULTILINE)) return 0;
+        break;
       case WM_CHAR:
         if (box->hwnd() == h && box->onKeyPress) {
           wchar_t ch = static_cast<wchar_t>(wParam);

@@ -51,6 +51,10 @@ class Control {
   // For the toolkit: the form's unload destroys the control's window through this.
   void destroyWindow();
 
+  // For the toolkit: Enter pressed while this control has the focus (a button is clicked, a
+  // list opens its selected item). False when Enter means nothing here.
+  virtual bool activate() { return false; }
+
   struct Impl;
   Impl& impl() const { return *impl_; }
 
@@ -90,6 +94,7 @@ class CommandButton : public Control {
   void click();                              // as if the user clicked it (runs onClick)
   std::function<void()> onClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool activate() override;
 };
 
 class CheckBox : public Control {
@@ -196,8 +201,10 @@ class ListView : public Control {
    private:
     ListView& list_;
   };
+  // A double-click on an item, and Enter while an item is selected (the list's activation).
   std::function<void()> onDblClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool activate() override;
   struct ListImpl;
 
  protected:
@@ -232,6 +239,9 @@ class TabControl : public Control {
   Parent& page(int tab);
   int tab() const;                             // the front tab, from 0
   void setTab(int tab);                        // brings the tab and its page to the front
+  // Ctrl+Tab (Ctrl+Shift+Tab backwards): the next tab comes to the front, going round, as if
+  // the user had clicked it.
+  void nextTab(bool backwards);
   std::function<void()> onClick;               // after the user changed the tab
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   struct TabImpl;

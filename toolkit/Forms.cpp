@@ -120,12 +120,15 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_COMMAND:
-      // Enter on a focused button (the keyboard navigation reports it as IDOK) clicks it.
+      // The dialog navigation reports Enter as IDOK: the focused control does what Enter means
+      // to it (a button is clicked). Escape comes as IDCANCEL: the form's Cancel.
       if (lParam == 0 && LOWORD(wParam) == IDOK) {
         HWND focus = GetFocus();
-        if (Control* c = focus ? self->controlFor(focus) : nullptr) {
-          if (dynamic_cast<CommandButton*>(c)) SendMessageW(focus, BM_CLICK, 0, 0);
-        }
+        if (Control* c = focus ? self->controlFor(focus) : nullptr) dispatch([c] { c->activate(); });
+        return 0;
+      }
+      if (lParam == 0 && LOWORD(wParam) == IDCANCEL) {
+        dispatch([this] { self->Form_Cancel(); });
         return 0;
       }
       [[fallthrough]];
@@ -163,8 +166,8 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lastFocus && IsWindow(lastFocus) && IsChild(h, lastFocus) && IsWindowVisible(lastFocus) &&
             IsWindowEnabled(lastFocus)) {
           SetFocus(lastFocus);
-        } else if (HWND first = GetNextDlgTabItem(h, nullptr, FALSE); first && IsChild(h, first)) {
-          SetFocus(first);
+        } else if (Control* first = detail::firstTabStop(*self)) {
+          SetFocus(first->hwnd());
         } else {
           SetFocus(h);
         }
@@ -207,6 +210,8 @@ void Form::Impl::teardown() {
   for (auto it = all.rbegin(); it != all.rend(); ++it) (*it)->destroyWindow();
   byWindow.clear();
   lastFocus = nullptr;
+  tabOrder.clear();
+  cancelButton = nullptr;
   tooltip.reset();
   unloading = true;  // the window's WM_DESTROY is this unload, not one from outside
   window.reset();
@@ -328,6 +333,8 @@ void Form::Load() {
   ++m.generation;
   m.nextControlId = 1000;
   m.lastFocus = nullptr;
+  m.tabOrder.clear();
+  m.cancelButton = nullptr;
   HWND hwnd = CreateWindowExW(ex, L"NudgewellForm", d.caption.c_str(), style, x, y, w, h, owner, nullptr,
                               detail::moduleInstance(), &m);
   if (!hwnd) {
@@ -473,9 +480,15 @@ void Form::registerControl(Control* c) {
   if (HWND h = c->hwnd()) m.byWindow[h] = c;
 }
 
+void Form::setTabOrder(const std::vector<Control*>& order) { impl_->tabOrder = order; }
+
+void Form::setCancelButton(CommandButton* button) { impl_->cancelButton = button; }
+
 void Form::unregisterControl(Control* c) {
   Impl& m = *impl_;
   m.controls.erase(std::remove(m.controls.begin(), m.controls.end(), c), m.controls.end());
+  m.tabOrder.erase(std::remove(m.tabOrder.begin(), m.tabOrder.end(), c), m.tabOrder.end());
+  if (m.cancelButton == c) m.cancelButton = nullptr;
   for (auto it = m.byWindow.begin(); it != m.byWindow.end();) it = it->second == c ? m.byWindow.erase(it) : std::next(it);
 }
 
@@ -485,6 +498,12 @@ Control* Form::controlFor(HWND child) const {
 }
 
 void Form::Form_QueryClose() { Unload(); }
+
+void Form::Form_Cancel() {
+  CommandButton* cancel = impl_->cancelButton;
+  if (cancel && cancel->hwnd() && IsWindowVisible(cancel->hwnd()) && IsWindowEnabled(cancel->hwnd()))
+    cancel->click();
+}
 
 bool Form::onMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 

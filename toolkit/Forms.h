@@ -3,11 +3,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Twips.h"
 
 namespace tk {
 
+class CommandButton;
 class Control;
 class Form;
 
@@ -76,6 +78,15 @@ class Form : public Parent {
   Form& form() override { return *this; }
   COLORREF backgroundColor() const override;
 
+  // The keyboard's round through the controls (Tab, Shift+Tab): these first, in this order,
+  // then the others in creation order. A control that cannot take the focus now (hidden,
+  // disabled, or on a tab that is not in front) is passed over. Set after the controls exist;
+  // each load starts with creation order.
+  void setTabOrder(const std::vector<Control*>& order);
+  // The button that Escape clicks, as a dialog's Cancel button (nullptr: none). Each load
+  // starts without one.
+  void setCancelButton(CommandButton* button);
+
   // Forms of this thread that are loaded; when the count falls to 0 the message loop ends.
   static int loadedCount();
 
@@ -91,8 +102,11 @@ class Form : public Parent {
   virtual void createControls() = 0;       // after the window exists, before Form_Load, unseen
   virtual void Form_Load() {}
   virtual void Form_Unload() {}
-  // The close box (WM_CLOSE): unloads the form unless overridden.
+  // The close box (WM_CLOSE, Alt+F4): unloads the form unless overridden.
   virtual void Form_QueryClose();
+  // Escape, a dialog's Cancel: clicks the cancel button when it is visible and enabled;
+  // without one nothing happens.
+  virtual void Form_Cancel();
   // Any other message of the form's own window; return true when handled.
   virtual bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 

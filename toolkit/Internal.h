@@ -116,6 +116,15 @@ std::wstring windowText(HWND h);
 // Posts keystrokes as the keyboard would leave them in the queue of the focused window.
 void postKey(HWND target, UINT vk);
 
+// The keys of a form that the toolkit answers itself, before the system's dialog navigation
+// (Keyboard.cpp): Tab and Shift+Tab in the form's own round, Ctrl+Tab and Ctrl+Shift+Tab
+// between the tabs, the arrows between buttons. True when the key was taken.
+bool handleFormKey(HWND root, const MSG& msg);
+// The first control of the form's round that can take the focus now, if any.
+Control* firstTabStop(Form& form);
+// Gives a control the focus as Tab does: a text box's text is selected, focus cues show.
+void focusByKeyboard(Control& control);
+
 }  // namespace tk::detail
 
 namespace tk {
@@ -136,6 +145,8 @@ struct Form::Impl {
   std::vector<Timer::Impl*> timers;
   UINT nextTimerId = 1;
   HWND lastFocus = nullptr;
+  std::vector<Control*> tabOrder;     // the round's head, as the form set it
+  CommandButton* cancelButton = nullptr;
 
   // The modal show that runs for this form, if any.
   struct Modal {

@@ -230,6 +230,15 @@ void ListView::reserve(int n) {
   list_->styles.reserve(static_cast<std::size_t>(n));
 }
 
+bool ListView::activate() {
+  // Enter opens the selected item as a double-click does; with nothing selected there is
+  // nothing to open.
+  if (selectedIndex() < 1) return false;
+  std::function<void()> handler = onDblClick;
+  if (handler) handler();
+  return true;
+}
+
 bool ListView::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg != WM_NOTIFY) return Control::reflect(msg, wParam, lParam, result);
   const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);

@@ -45,6 +45,10 @@ LRESULT CALLBACK pageWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) 
         FillRect(reinterpret_cast<HDC>(wParam), &rc, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
       }
+      case WM_CLOSE:
+        // A page never closes: it goes only with its tab control (an edit control in dialog
+        // mode, for one, sends its parent WM_CLOSE on Escape).
+        return 0;
       case WM_COMMAND:
       case WM_NOTIFY:
       case WM_DRAWITEM:
@@ -145,6 +149,14 @@ void TabControl::setTab(int tab) {
   if (!tabs_ || tab < 0 || tab >= tabs_->count || !hwnd()) badTab();
   SendMessageW(hwnd(), TCM_SETCURSEL, tab, 0);
   showPage(hwnd(), tabs_->pages, tabs_->count, tab);
+}
+
+void TabControl::nextTab(bool backwards) {
+  if (!tabs_ || !hwnd() || tabs_->count < 2) return;
+  const int n = tabs_->count;
+  setTab((tab() + (backwards ? n - 1 : 1)) % n);
+  std::function<void()> handler = onClick;
+  dispatch(handler);
 }
 
 bool TabControl::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -50,13 +50,8 @@ tk::FormDesign FrmReminders::design() {
 }
 
 void FrmReminders::createControls() {
-  // The keyboard goes through the controls in the order of their windows, the tab control's
-  // pages holding their own in creation order: cmdRefresh, cmdDelete, (the "Add New" fields:
-  // date, time, message, daily, Save), cmdHide, tbReminder, lstReminders, and round again.
-  // (The tab control itself holds the pages, and the system's navigation passes over such
-  // containers; its place in the round stays empty.) It has to be created first, because its
-  // pages must exist before anything can be put on them; it is moved behind cmdHide once that
-  // exists, and the list is the first window of its page so that it follows the tab control.
+  // The tab control comes first: its pages must exist before anything can be put on them. The
+  // keyboard's round is set at the end.
   tbReminder.create(*this, {120, 120, 9765, 5175}, {L"Reminders", L"Add New"});
   tk::Parent& listPage = tbReminder.page(0);
   tk::Parent& addPage = tbReminder.page(1);
@@ -126,8 +121,6 @@ void FrmReminders::createControls() {
   cmdHide.create(*this, {7080, 5400, 1095, 375}, L"Hide Me");
   cmdHide.setFont(kSansBold);
   cmdHide.onClick = [this] { cmdHide_Click(); };
-  SetWindowPos(tbReminder.hwnd(), cmdHide.hwnd(), 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
 
   lblStatus.create(*this, {120, 5310, 6255, 495}, L"");
   lblStatus.setFont(kSansBold);
@@ -136,6 +129,11 @@ void FrmReminders::createControls() {
   cmdExit.setFont(kSansBold);
   cmdExit.setVisible(false);
   cmdExit.onClick = [this] { cmdExit_Click(); };
+
+  // The focus goes round: cmdRefresh, cmdDelete, the "Add New" fields, cmdHide, the tab strip,
+  // lstReminders. The controls of the tab that is not in front are passed over.
+  setTabOrder({&cmdRefresh, &cmdDelete, &dtpReminderDate, &dtpReminderTime, &txtReminderText, &chkDaily, &cmdSave,
+               &cmdHide, &tbReminder, &lstReminders});
 }
 
 void FrmReminders::Form_Load() {

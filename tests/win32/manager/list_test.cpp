@@ -318,14 +318,13 @@ TEST_F(TabOrder, BothTabsGoRoundInTheDesignedOrder) {
       {f.cmdSave.hwnd(), L"cmdSave"}, {f.cmdHide.hwnd(), L"cmdHide"},
       {f.tbReminder.hwnd(), L"tbReminder"}, {f.lstReminders.hwnd(), L"lstReminders"}};
 
-  // The designed order, except that the tab control holds its pages and so is passed over, as
-  // the system's keyboard navigation passes over every container.
-  EXPECT_EQ(tabWalk(f.hwnd(), named, f.cmdRefresh.hwnd(), 4),
-            (std::vector<std::wstring>{L"cmdDelete", L"cmdHide", L"lstReminders", L"cmdRefresh"}));
+  // The designed order, the tab strip included; the tab that is not in front is passed over.
+  EXPECT_EQ(tabWalk(f.hwnd(), named, f.cmdRefresh.hwnd(), 5),
+            (std::vector<std::wstring>{L"cmdDelete", L"cmdHide", L"tbReminder", L"lstReminders", L"cmdRefresh"}));
   f.tbReminder.setTab(1);
-  EXPECT_EQ(tabWalk(f.hwnd(), named, f.dtpReminderDate.hwnd(), 6),
+  EXPECT_EQ(tabWalk(f.hwnd(), named, f.dtpReminderDate.hwnd(), 7),
             (std::vector<std::wstring>{L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"cmdSave",
-                                       L"cmdHide", L"dtpReminderDate"}));
+                                       L"cmdHide", L"tbReminder", L"dtpReminderDate"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -86,6 +87,38 @@ void typeKeys(const std::wstring& keys) {
     // One key at a time, as a typist would: the next key goes to wherever the focus is now.
     pumpPending();
   }
+}
+
+void pressKey(UINT vk, unsigned modifiers) {
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (!target) throw std::runtime_error("pressKey: nothing has the focus");
+  BYTE before[256] = {};
+  GetKeyboardState(before);
+  BYTE held[256];
+  std::copy(std::begin(before), std::end(before), std::begin(held));
+  const struct {
+    unsigned flag;
+    int vk, left;
+  } mods[] = {{kShift, VK_SHIFT, VK_LSHIFT}, {kCtrl, VK_CONTROL, VK_LCONTROL}, {kAlt, VK_MENU, VK_LMENU}};
+  for (const auto& m : mods) {
+    const BYTE state = (modifiers & m.flag) ? 0x80 : 0x00;
+    held[m.vk] = state;
+    held[m.left] = state;
+  }
+  SetKeyboardState(held);
+  const bool alt = (modifiers & kAlt) != 0;
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+  const LPARAM context = alt ? static_cast<LPARAM>(1) << 29 : 0;
+  post(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, scan | context | 1);
+  pumpPending();
+  // The key-down may have moved the focus or closed the window; the key-up goes where the
+  // keyboard would send it now.
+  HWND now = GetFocus();
+  if (!now) now = GetActiveWindow();
+  if (now) post(now, alt ? WM_SYSKEYUP : WM_KEYUP, vk, scan | context | 1 | static_cast<LPARAM>(0xC0000000u));
+  pumpPending();
+  SetKeyboardState(before);
 }
 
 void clickCentre(HWND control) {

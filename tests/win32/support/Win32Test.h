@@ -27,6 +27,12 @@ void pumpPending();
 // character as the WM_CHAR the keyboard layout would produce. Then runs the queue.
 void typeKeys(const std::wstring& keys);
 
+// One key pressed on the focused window as the keyboard delivers it, with modifier keys held:
+// the thread's key state says they are down while the key-down and key-up are handled (Alt
+// makes them WM_SYSKEYDOWN / WM_SYSKEYUP with the Alt bit set). Then runs the queue.
+enum KeyModifiers : unsigned { kNoModifier = 0, kShift = 1, kCtrl = 2, kAlt = 4 };
+void pressKey(UINT vk, unsigned modifiers = kNoModifier);
+
 // A left click in the middle of a control, queued as the mouse would queue it.
 void clickCentre(HWND control);
 

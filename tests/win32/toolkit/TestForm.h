@@ -21,7 +21,7 @@ class TestForm : public tk::Form {
   ~TestForm() override { Unload(); }
 
   tk::FormDesign d;
-  std::function<void()> build, load, unload, queryClose;
+  std::function<void()> build, load, unload, queryClose, cancel;
   int builds = 0, loads = 0, unloads = 0;
 
  protected:
@@ -41,6 +41,10 @@ class TestForm : public tk::Form {
   void Form_QueryClose() override {
     if (queryClose) queryClose();
     else tk::Form::Form_QueryClose();
+  }
+  void Form_Cancel() override {
+    if (cancel) cancel();
+    else tk::Form::Form_Cancel();
   }
 };
 
