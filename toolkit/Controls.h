@@ -201,6 +201,7 @@ class ListView : public Control {
    private:
     ListView& list_;
   };
+
   // A double-click on an item, and Enter while an item is selected (the list's activation).
   std::function<void()> onDblClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

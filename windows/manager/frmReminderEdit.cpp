@@ -110,6 +110,8 @@ void FrmReminderEdit::createControls() {
   cmdCancel.create(Frame1, {3428, 3450, 1635, 375}, L"Cancel");
   cmdCancel.setFont(kVerdana9);
   cmdCancel.onClick = [this] { cmdCancel_Click(); };
+  // Escape is Cancel, as in any dialog: nothing is written.
+  setCancelButton(&cmdCancel);
 }
 
 void FrmReminderEdit::Form_Load() {

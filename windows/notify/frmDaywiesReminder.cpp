@@ -125,3 +125,5 @@ void FrmDaywiesReminder::getReminders() {
 }
 
 void FrmDaywiesReminder::Command1_Click() { frmReminders.Show(1); }
+
+void FrmDaywiesReminder::Form_Cancel() { Unload(); }

@@ -30,6 +30,8 @@ class FrmDaywiesReminder : public tk::Form {
   tk::FormDesign design() override;
   void createControls() override;
   void Form_Load() override;
+  // Escape closes it, as its close box does: it only shows what the database holds.
+  void Form_Cancel() override;
 
  private:
   struct Icons;

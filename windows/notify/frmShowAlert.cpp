@@ -82,3 +82,5 @@ void FrmShowAlert::Timer1_Timer() {
 }
 
 void FrmShowAlert::lblOK_Click() { Unload(); }
+
+void FrmShowAlert::Form_QueryClose() {}

@@ -28,6 +28,9 @@ class FrmShowAlert : public tk::Form {
   tk::FormDesign design() override;
   void createControls() override;
   void Form_Load() override;
+  // Neither Alt+F4 nor a stray close request closes it unread: only OK does (and the minute
+  // tick, and the end of the program, which unload it themselves).
+  void Form_QueryClose() override;
 };
 
 extern FrmShowAlert frmShowAlert;

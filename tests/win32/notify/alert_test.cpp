@@ -155,6 +155,65 @@ TEST_F(AlertWindow, OkClosesTheModalShowAndLeavesNothingBehind) {
   nw::test::expectNoGrowth(before, nw::test::guiCounts(), 3);
 }
 
+TEST_F(AlertWindow, KeysNeverCloseItOnlyOkDoes) {
+  // Escape meant for another program, Enter, Alt+F4 and the rest of a dialog's keys, pressed on
+  // the box that has the focus, leave the alert up; a click on OK then closes it.
+  struct Key {
+    const char* name;
+    UINT vk;
+    unsigned modifiers;
+  };
+  const Key keys[] = {{"Escape", VK_ESCAPE, 0},       {"Enter", VK_RETURN, 0},
+                      {"Alt+F4", VK_F4, nw::test::kAlt}, {"Space", VK_SPACE, 0},
+                      {"Tab", VK_TAB, 0},             {"Shift+Tab", VK_TAB, nw::test::kShift},
+                      {"Ctrl+Tab", VK_TAB, nw::test::kCtrl}, {"Down", VK_DOWN, 0}};
+  std::vector<std::string> closedBy;
+  bool focusOnText = false, okClosed = false;
+  frmShowAlert.Load();
+  frmShowAlert.txtReminder.setText(L"Take the pills");
+  const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
+                                        [&] {
+                                          nw::test::pumpFor(50);
+                                          focusOnText = GetFocus() == frmShowAlert.txtReminder.hwnd();
+                                          for (const Key& k : keys) {
+                                            nw::test::pressKey(k.vk, k.modifiers);
+                                            nw::test::pumpFor(20);
+                                            if (!frmShowAlert.isLoaded()) {
+                                              closedBy.push_back(k.name);
+                                              return;
+                                            }
+                                          }
+                                          nw::test::clickCentre(frmShowAlert.lblOK.hwnd());
+                                          nw::test::pumpFor(50);
+                                          okClosed = !frmShowAlert.isLoaded();
+                                        },
+                                        [] {
+                                          if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+                                        });
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(focusOnText);
+  EXPECT_EQ(closedBy, std::vector<std::string>{});
+  EXPECT_TRUE(okClosed);
+  EXPECT_EQ(frmShowAlert.txtReminder.isCreated(), false);
+}
+
+TEST_F(AlertWindow, TheEndOfTheSessionStillTakesItAway) {
+  frmShowAlert.Load();
+  bool gone = false;
+  const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
+                                        [&] {
+                                          const HWND w = frmShowAlert.hwnd();
+                                          EXPECT_TRUE(SendMessageW(w, WM_QUERYENDSESSION, 0, 0));
+                                          SendMessageW(w, WM_ENDSESSION, TRUE, 0);
+                                          gone = !frmShowAlert.isLoaded();
+                                        },
+                                        [] {
+                                          if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+                                        });
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(gone);
+}
+
 // Loading the window again and again, its flashing timer running, gives back everything.
 TEST_F(AlertWindow, LoadAndUnloadManyTimesLeavesNothingBehind) {
   frmShowAlert.Load();  // the first load makes what later ones reuse

@@ -172,6 +172,21 @@ TEST_F(TodayWindow, AnUnreadableTimeEmptiesOnlyItsOwnCell) {
   EXPECT_TRUE(boxes.calls().empty());
 }
 
+TEST_F(TodayWindow, KeysOfADialogWithACloseBoxOnly) {
+  // The list takes the focus; Tab has nowhere else to go; Enter and Space change nothing;
+  // Escape closes the window as its close box does.
+  frmDaywiesReminder.Show(0);
+  nw::test::pumpFor(50);
+  EXPECT_EQ(GetFocus(), frmDaywiesReminder.lstReminders.hwnd());
+  for (const UINT vk : {VK_TAB, VK_RETURN, VK_SPACE, VK_DOWN}) {
+    nw::test::pressKey(vk);
+    EXPECT_TRUE(frmDaywiesReminder.isLoaded()) << vk;
+    EXPECT_EQ(GetFocus(), frmDaywiesReminder.lstReminders.hwnd()) << vk;
+  }
+  nw::test::pressKey(VK_ESCAPE);
+  EXPECT_FALSE(frmDaywiesReminder.isLoaded());
+}
+
 TEST_F(TodayWindow, HiddenButtonShowsTheManagerModally) {
   frmDaywiesReminder.Show(0);
   bool managerModal = false, todayDisabled = false;

@@ -1,0 +1,347 @@
+// The manager and the edit window from the keyboard alone: every key is pressed on whatever
+// has the focus and goes through the window's own message loop; the tests never put the focus
+// anywhere themselves.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/General.h"
+#include "tests/win32/manager/ManagerTest.h"
+#include "toolkit/App.h"
+#include "windows/manager/frmReminderEdit.h"
+#include "windows/manager/frmReminders.h"
+
+namespace nwtest {
+namespace {
+
+using nw::test::kAlt;
+using nw::test::kCtrl;
+using nw::test::kShift;
+using nw::test::pressKey;
+
+class ManagerKeys : public ManagerTest {
+ protected:
+  // Opens the manager as the tray's double-click does and lets it take the focus.
+  void openManager() {
+    frmReminders.Show(0);
+    nw::test::pumpFor(50);
+  }
+
+  std::vector<std::pair<HWND, std::wstring>> names() const {
+    auto& f = frmReminders;
+    return {{f.cmdRefresh.hwnd(), L"cmdRefresh"},       {f.cmdDelete.hwnd(), L"cmdDelete"},
+            {f.dtpReminderDate.hwnd(), L"dtpReminderDate"}, {f.dtpReminderTime.hwnd(), L"dtpReminderTime"},
+            {f.txtReminderText.hwnd(), L"txtReminderText"}, {f.chkDaily.hwnd(), L"chkDaily"},
+            {f.cmdSave.hwnd(), L"cmdSave"},             {f.cmdHide.hwnd(), L"cmdHide"},
+            {f.tbReminder.hwnd(), L"tbReminder"},       {f.lstReminders.hwnd(), L"lstReminders"},
+            {f.hwnd(), L"the window"}};
+  }
+
+  // The control that has the focus (or whose part has it, as a picker's inner edit does).
+  std::wstring focused() const {
+    const HWND focus = GetFocus();
+    for (const auto& [h, n] : names())
+      if (h == focus) return n;
+    for (const auto& [h, n] : names())
+      if (h && focus && GetParent(focus) == h) return n;
+    return L"?";
+  }
+
+  // Where the focus goes, key after key.
+  std::vector<std::wstring> walk(UINT vk, unsigned modifiers, int steps) {
+    std::vector<std::wstring> seen;
+    for (int i = 0; i < steps; ++i) {
+      pressKey(vk, modifiers);
+      seen.push_back(focused());
+    }
+    return seen;
+  }
+
+  void tabTo(const std::wstring& name) {
+    for (int i = 0; i < 12 && focused() != name; ++i) pressKey(VK_TAB);
+    ASSERT_EQ(focused(), name) << "Tab never reached it";
+  }
+};
+
+using Names = std::vector<std::wstring>;
+
+TEST_F(ManagerKeys, OpensOnRefreshSoEnterOrSpaceRightAwayRefreshesAndKeepsItOpen) {
+  insert({L"2024-03-20", L"0900", L"first", L"0", L"A"});
+  openManager();
+  EXPECT_EQ(focused(), L"cmdRefresh");
+  insert({L"2024-03-21", L"0900", L"second", L"0", L"A"});
+  pressKey(VK_RETURN);
+  EXPECT_TRUE(frmReminders.isLoaded()) << "Enter right after opening closed the manager";
+  EXPECT_EQ(frmReminders.lstReminders.count(), 2) << "Enter did not refresh";
+  insert({L"2024-03-22", L"0900", L"third", L"0", L"A"});
+  pressKey(VK_SPACE);
+  EXPECT_TRUE(frmReminders.isLoaded()) << "Space right after opening closed the manager";
+  EXPECT_EQ(frmReminders.lstReminders.count(), 3) << "Space did not refresh";
+
+  // Opened again after Hide Me, it starts on Refresh again.
+  tabTo(L"cmdHide");
+  pressKey(VK_RETURN);
+  ASSERT_FALSE(frmReminders.isLoaded());
+  openManager();
+  EXPECT_EQ(focused(), L"cmdRefresh");
+}
+
+TEST_F(ManagerKeys, TabGoesRoundInTheDesignedOrderWithTheTabStripAndSkipsTheHiddenTab) {
+  insert({L"2024-03-20", L"0900", L"r", L"0", L"A"});
+  openManager();
+  ASSERT_EQ(focused(), L"cmdRefresh");
+  EXPECT_EQ(walk(VK_TAB, 0, 5), (Names{L"cmdDelete", L"cmdHide", L"tbReminder", L"lstReminders", L"cmdRefresh"}));
+  EXPECT_EQ(walk(VK_TAB, kShift, 5), (Names{L"lstReminders", L"tbReminder", L"cmdHide", L"cmdDelete", L"cmdRefresh"}));
+
+  // On the strip, the arrows switch the tabs.
+  tabTo(L"tbReminder");
+  pressKey(VK_RIGHT);
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
+  EXPECT_EQ(focused(), L"tbReminder");
+  EXPECT_EQ(walk(VK_TAB, 0, 8), (Names{L"dtpReminderDate", L"dtpReminderTime", L"txtReminderText", L"chkDaily",
+                                       L"cmdSave", L"cmdHide", L"tbReminder", L"dtpReminderDate"}));
+  EXPECT_EQ(walk(VK_TAB, kShift, 2), (Names{L"tbReminder", L"cmdHide"}));
+  tabTo(L"tbReminder");
+  pressKey(VK_LEFT);
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
+  EXPECT_EQ(walk(VK_TAB, 0, 1), Names{L"lstReminders"});
+}
+
+TEST_F(ManagerKeys, CtrlTabSwitchesTheTabsFromAnywhereInTheWindow) {
+  openManager();
+  auto& tabs = frmReminders.tbReminder;
+  pressKey(VK_TAB, kCtrl);  // from Refresh, on the page that goes
+  EXPECT_EQ(tabs.tab(), 1);
+  EXPECT_TRUE(IsWindowVisible(frmReminders.txtReminderText.hwnd()));
+  EXPECT_FALSE(IsWindowVisible(frmReminders.lstReminders.hwnd()));
+  EXPECT_NE(focused(), L"cmdRefresh") << "the focus stayed on a control that cannot be seen";
+  tabTo(L"txtReminderText");
+  nw::test::typeKeys(L"kept");
+  pressKey(VK_TAB, kCtrl | kShift);  // from inside the message box
+  EXPECT_EQ(tabs.tab(), 0);
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"kept") << "Ctrl+Shift+Tab typed into the box";
+  pressKey(VK_TAB, kCtrl | kShift);  // round the other way
+  EXPECT_EQ(tabs.tab(), 1);
+  tabTo(L"cmdHide");
+  pressKey(VK_TAB, kCtrl);  // round again, from a control of the window itself
+  EXPECT_EQ(tabs.tab(), 0);
+  EXPECT_EQ(focused(), L"cmdHide");
+}
+
+TEST_F(ManagerKeys, EscapeInTheNewMessageKeepsThePageAndWhatWasTypedAndTheSaveStillWorks) {
+  openManager();
+  pressKey(VK_TAB, kCtrl);
+  ASSERT_EQ(frmReminders.tbReminder.tab(), 1);
+  tabTo(L"txtReminderText");
+  nw::test::typeKeys(L"call the bank");
+  const HWND page = GetParent(frmReminders.txtReminderText.hwnd());
+  pressKey(VK_ESCAPE);
+  nw::test::pumpFor(50);
+  ASSERT_TRUE(frmReminders.isLoaded()) << "Escape closed the manager";
+  EXPECT_TRUE(IsWindow(page)) << "Escape destroyed the tab page";
+  ASSERT_TRUE(IsWindow(frmReminders.txtReminderText.hwnd()));
+  EXPECT_TRUE(IsWindowVisible(frmReminders.txtReminderText.hwnd()));
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"call the bank");
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
+  EXPECT_EQ(focused(), L"txtReminderText");
+
+  // Escape anywhere else in the window changes nothing either.
+  for (int i = 0; i < 8; ++i) {
+    pressKey(VK_TAB);
+    const std::wstring at = focused();
+    pressKey(VK_ESCAPE);
+    ASSERT_TRUE(frmReminders.isLoaded()) << "Escape on " << std::string(at.begin(), at.end());
+    EXPECT_EQ(focused(), at);
+  }
+
+  // The entry is still there to be saved, from the keyboard.
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  const std::vector<long long> stored = keys();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(row(stored[0]).text.asText(), L"call the bank");
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
+}
+
+TEST_F(ManagerKeys, AltF4ClosesTheManagerAsItsCloseBoxDoes) {
+  openManager();
+  pressKey(VK_F4, kAlt);
+  EXPECT_FALSE(frmReminders.isLoaded());
+}
+
+// ---- a real message box over the manager ---------------------------------------------------
+
+HWND g_box = nullptr;
+std::vector<std::wstring> g_boxTexts;
+UINT g_boxKey = 0;
+
+BOOL CALLBACK collectText(HWND child, LPARAM) {
+  wchar_t text[256] = {};
+  GetWindowTextW(child, text, 256);
+  g_boxTexts.push_back(text);
+  return TRUE;
+}
+
+// A message box that no key closed is closed with its button, so a failing test cannot hang.
+void CALLBACK closeLeftOverBox(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (g_box && IsWindow(g_box)) PostMessageW(g_box, WM_COMMAND, IDOK, 0);
+}
+
+// From inside the box's own loop: reads it and presses the key on its focused button.
+void CALLBACK pressOnBox(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  g_box = GetActiveWindow();
+  g_boxTexts.clear();
+  EnumChildWindows(g_box, collectText, 0);
+  const HWND target = GetFocus();
+  const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(g_boxKey, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(target, WM_KEYDOWN, g_boxKey, scan | 1);
+  PostMessageW(target, WM_KEYUP, g_boxKey, scan | 1 | static_cast<LPARAM>(0xC0000000u));
+  SetTimer(nullptr, 0, 3000, closeLeftOverBox);
+}
+
+TEST_F(ManagerKeys, ARealMessageBoxOverTheManagerClosesWithItsKeysAndLeavesTheEntryAsItWas) {
+  openManager();
+  pressKey(VK_TAB, kCtrl);
+  tabTo(L"cmdSave");  // the message is empty: the save refuses it with a box
+  tk::setMsgBoxHandler({});
+  for (const UINT key : {VK_ESCAPE, VK_RETURN, VK_SPACE}) {
+    g_boxKey = key;
+    g_box = nullptr;
+    const DWORD started = GetTickCount();
+    SetTimer(nullptr, 0, 200, pressOnBox);
+    pressKey(VK_RETURN);  // Save; returns when the box has gone
+    ASSERT_NE(g_box, nullptr) << "no box came up";
+    EXPECT_FALSE(IsWindow(g_box));
+    EXPECT_LT(GetTickCount() - started, 2500u) << "key " << key << " did not close the box";
+    EXPECT_NE(std::find(g_boxTexts.begin(), g_boxTexts.end(), L"Please enter Reminder Text."), g_boxTexts.end());
+    ASSERT_TRUE(frmReminders.isLoaded()) << "key " << key;
+    EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
+    EXPECT_EQ(focused(), L"cmdSave") << "the focus did not come back where it was";
+    EXPECT_EQ(count(), 0);
+  }
+}
+
+TEST_F(ManagerKeys, AltF4ClosesTheEditWindowAsCancelDoes) {
+  const long long pk = insert({L"2024-03-20", L"0915", L"original", L"0", L"A"});
+  openManager();
+  tabTo(L"lstReminders");
+  pressKey(VK_HOME);
+  bool closed = false;
+  ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
+                         [&] {
+                           pressKey(VK_TAB);
+                           pressKey(VK_TAB);
+                           nw::test::typeKeys(L"changed");
+                           pressKey(VK_F4, kAlt);
+                           nw::test::pumpFor(50);
+                           closed = !frmReminderEdit.isLoaded();
+                         }));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(row(pk).text.asText(), L"original");
+  EXPECT_TRUE(frmReminders.isLoaded());
+}
+
+// ---- the edit window ---------------------------------------------------------------------
+
+struct EscapeCase {
+  const wchar_t* status;  // of the stored row: the window's mode
+  int tabs;              // Tab presses from the first control before Escape
+  const wchar_t* typed;  // typed before Escape (into the message box), or nullptr
+};
+
+class EditKeys : public ManagerKeys, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EditKeys, EscapeIsCancelFromEveryControlAndWritesNothing) {
+  const EscapeCase& c = GetParam();
+  const long long pk = insert({L"2024-03-20", L"0915", L"original", L"0", c.status});
+  const StoredRow before = row(pk);
+  openManager();
+  tabTo(L"lstReminders");
+  pressKey(VK_HOME);   // selects the first row
+  pressKey(VK_SPACE);  // and ticks it: a refill of the list would clear the tick
+  ASSERT_EQ(frmReminders.lstReminders.selectedIndex(), 1);
+  ASSERT_TRUE(frmReminders.lstReminders.checked(1));
+
+  bool closedByEscape = false;
+  const bool opened = whileModal([] { pressKey(VK_RETURN); },  // Enter opens the selected row
+                                 [&] {
+                                   for (int i = 0; i < c.tabs; ++i) pressKey(VK_TAB);
+                                   if (c.typed) nw::test::typeKeys(c.typed);
+                                   pressKey(VK_ESCAPE);
+                                   nw::test::pumpFor(50);
+                                   closedByEscape = !frmReminderEdit.isLoaded();
+                                 });
+  ASSERT_TRUE(opened) << "Enter on the list did not open the edit window";
+  EXPECT_TRUE(closedByEscape) << "Escape after " << c.tabs << " Tab presses left the window open";
+  const StoredRow after = row(pk);
+  EXPECT_EQ(after.text, before.text);
+  EXPECT_EQ(after.time, before.time);
+  EXPECT_EQ(after.status, before.status);
+  EXPECT_TRUE(boxes_.empty());
+  ASSERT_TRUE(frmReminders.isLoaded());
+  EXPECT_TRUE(frmReminders.lstReminders.checked(1)) << "the list was refilled";
+}
+
+// Active mode: date, time, message, daily, disable, Save, Cancel. Disabled mode: only the
+// disable box and Cancel take the focus.
+const EscapeCase kEscapeCases[] = {
+    {L"A", 0, nullptr}, {L"A", 1, nullptr}, {L"A", 2, L"changed"}, {L"A", 3, nullptr},
+    {L"A", 4, nullptr}, {L"A", 5, nullptr}, {L"A", 6, nullptr},    {L"D", 0, nullptr},
+    {L"D", 1, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, EditKeys, ::testing::ValuesIn(kEscapeCases));
+
+TEST_F(ManagerKeys, EditWindowTakesItsFirstFieldAndGoesRoundItsControlsInBothModes) {
+  const long long activePk = insert({L"2024-03-21", L"0915", L"active one", L"0", L"A"});
+  insert({L"2024-03-20", L"0915", L"disabled one", L"0", L"D"});
+  openManager();
+  tabTo(L"lstReminders");
+  pressKey(VK_HOME);
+  ASSERT_EQ(arrReminderPk[1], activePk);
+  // The names of the controls the focus visits, Tab after Tab, read while the window is open.
+  auto roundOfEditWindow = [] {
+    auto& e = frmReminderEdit;
+    const std::vector<std::pair<HWND, std::wstring>> named = {
+        {e.dtpReminderDate.hwnd(), L"dtpReminderDate"}, {e.dtpReminderTime.hwnd(), L"dtpReminderTime"},
+        {e.txtReminderText.hwnd(), L"txtReminderText"}, {e.chkDaily.hwnd(), L"chkDaily"},
+        {e.chkDisable.hwnd(), L"chkDisable"},           {e.cmdSave.hwnd(), L"cmdSave"},
+        {e.cmdCancel.hwnd(), L"cmdCancel"}};
+    Names seen;
+    for (int i = 0; i < 8; ++i) {
+      const HWND focus = GetFocus();
+      std::wstring name = L"?";
+      for (const auto& [h, n] : named)
+        if (h == focus || GetParent(focus) == h) name = n;
+      seen.push_back(name);
+      pressKey(VK_TAB);
+    }
+    return seen;
+  };
+  Names active, greyed, enabled;
+  ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); }, [&] { active = roundOfEditWindow(); }));
+  EXPECT_EQ(active, (Names{L"dtpReminderDate", L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"chkDisable",
+                           L"cmdSave", L"cmdCancel", L"dtpReminderDate"}));
+
+  // The disabled one: its fields are greyed and Save is hidden; Space on the box enables them.
+  pressKey(VK_DOWN);
+  ASSERT_EQ(frmReminders.lstReminders.selectedIndex(), 2);
+  ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); }, [&] {
+    greyed = roundOfEditWindow();  // eight presses in a round of two: back on the box
+    pressKey(VK_SPACE);            // "Enable this Reminder"
+    enabled = roundOfEditWindow();
+  }));
+  EXPECT_EQ(greyed, (Names{L"chkDisable", L"cmdCancel", L"chkDisable", L"cmdCancel", L"chkDisable", L"cmdCancel",
+                           L"chkDisable", L"cmdCancel"}));
+  EXPECT_EQ(Names(enabled.begin(), enabled.begin() + 4),
+            (Names{L"chkDisable", L"cmdSave", L"cmdCancel", L"dtpReminderDate"}));
+}
+
+}  // namespace
+}  // namespace nwtest
