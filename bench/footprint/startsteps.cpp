@@ -8,7 +8,8 @@
 //                                   reminders are added to it first, five of them daily and due
 //                                   in the current minute
 //
-// Prints one line per step: "step NAME private_kb=N heap_busy_kb=N heap_free_kb=N".
+// Prints one line per step: "step NAME private_kb=N heap_busy_kb=N heap_free_kb=N ms=T", T the
+// time the step's own work took.
 #include <windows.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -96,12 +97,24 @@ void pump(DWORD ms) {
   }
 }
 
+// The time the step itself took: from the end of the last report to the start of this one.
+LARGE_INTEGER g_stepStart;
+
+double stepMs() {
+  LARGE_INTEGER now, freq;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&freq);
+  return 1000.0 * double(now.QuadPart - g_stepStart.QuadPart) / double(freq.QuadPart);
+}
+
 void report(const char* step) {
+  const double ms = g_stepStart.QuadPart ? stepMs() : 0.0;
   pump(300);
   const HeapFigures h = heapFigures();
-  std::printf("step %-28s private_kb=%lu heap_busy_kb=%lu heap_free_kb=%lu\n", step, privateKb(),
-              h.busyKb, h.freeKb);
+  std::printf("step %-28s private_kb=%lu heap_busy_kb=%lu heap_free_kb=%lu ms=%.1f\n", step,
+              privateKb(), h.busyKb, h.freeKb, ms);
   std::fflush(stdout);
+  QueryPerformanceCounter(&g_stepStart);
 }
 
 }  // namespace
