@@ -537,4 +537,12 @@ TEST(App, SeamsStandInForTheBeepAndTheChime) {
   EXPECT_EQ(played, L"C:\\x\\chimes.wav");
 }
 
+// The sound library comes in with the first real chime, and not before: a program that never
+// chimes never carries it. A missing file plays the system's default sound, so any path will do.
+TEST(App, TheFirstRealChimeLoadsTheSoundLibrary) {
+  ASSERT_EQ(GetModuleHandleW(L"winmm.dll"), nullptr) << "loaded before anything chimed";
+  tk::PlayChime(L"C:\\no such folder\\chimes.wav");
+  EXPECT_NE(GetModuleHandleW(L"winmm.dll"), nullptr);
+}
+
 }  // namespace
