@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The setup's choices and refusals, in a fresh prefix: a folder that cannot be written to gets a
 # clear message and nothing is installed; a second setup while one runs is refused with a
-# message; a folder with spaces and non-ASCII letters works, and /RUN starts the program from
-# there; the uninstaller's switch deletes the reminders too, while a logon entry that starts
-# another copy and a file of the user's in the folder stay.
+# message; a copy that does not close when asked is ended after a few seconds; a folder with
+# spaces and non-ASCII letters works, and /RUN starts the program from there; the uninstaller's
+# switch deletes the reminders too, while a logon entry that starts another copy and a file of
+# the user's in the folder stay; the interactive uninstaller asks and keeps them by default.
 #   choices.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
 set -euo pipefail
 SCENARIO=setup_choices PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
@@ -106,12 +107,23 @@ nothing_installed "the cancelled setup"
 [ -z "$(ls -A "$LOCKED_DIR")" ] || fail "the refused setups left files in the locked folder"
 unlock
 
+log "a copy that does not close when asked is ended after a few seconds"
+(exec wine "$SHELLREAD" hung "$(winpath "$WORK/hung.log")" >/dev/null 2>&1) &
+LAUNCHERS+=($!)
+hung=$(wait_window --class "$FORM" --title Nudgewell --hidden --timeout 30000)
+watch_exit "$(field pid "$hung")" "$WORK/hung.exit"
+WATCHER=$!
+
 log "silently into a folder with spaces and non-ASCII letters, started at the end"
 DIR="$WORK/Mes programmes/Nüdgewell – Erinnerungen"
 mkdir -p "$(dirname "$DIR")"
 INSTDIR=$(winpath "$DIR")
 rc=$(run_setup /S /RUN "/D=$INSTDIR")
 [ "$rc" = 0 ] || fail "the setup answered $rc"
+wait "$WATCHER" || true
+grep -qx WM_CLOSE "$WORK/hung.log" 2>/dev/null || fail "the hung copy was not asked to close first"
+# Ended by force, with the code the setup gives it; one that closes by itself answers 0.
+[ "$(cat "$WORK/hung.exit")" = "EXIT 1" ] || fail "the hung copy was not ended: $(cat "$WORK/hung.exit")"
 for f in "${PROGRAM_FILES[@]}"; do
   same_file "$DIST/$f" "$DIR/$f" || fail "$f is not the built one in $DIR"
 done
@@ -141,10 +153,27 @@ for _ in $(seq 1 100); do [ "$(program_windows "$PID")" = 0 ] && break; sleep 0.
 [ "$(shellread shortcut Nudgewell)" = NONE ] || fail "the Start-menu shortcut stays"
 [ "$(reg_key "$CLSID_KEY")" = NONE ] || fail "the COM registration stays"
 
-log "without the user's file the folder goes too"
+log "the interactive uninstaller asks about the reminders, and keeps them by default"
 rc=$(run_setup /S "/D=$INSTDIR")
 [ "$rc" = 0 ] || fail "the setup answered $rc"
 rm "$DIR/notes.txt"
+wine "$INSTDIR\\uninstall.exe" >/dev/null 2>&1 &
+LAUNCHERS+=($!)
+confirm=$(wait_window --class '#32770' --contains 'Nudgewell Uninstall' --visible --timeout 30000)
+click_button "$confirm" Uninstall
+question=$(probe wait --class '#32770' --contains 'Delete your reminders too?' --visible --timeout 30000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
+  || fail "the uninstaller did not ask about the reminders"
+probe wait-foreground "$(hwnd_of "$question")" --timeout 10000 >/dev/null || fail "the question is not in front"
+xdotool key Return  # the default answer
+for _ in $(seq 1 300); do [ "$(reg_key "$UNINSTALL_KEY")" = NONE ] && break; sleep 0.2; done
+[ "$(reg_key "$UNINSTALL_KEY")" = NONE ] || fail "the interactive uninstall did not finish"
+[ "$(ls -A "$DIR")" = Nudgewell.mdb ] || fail "after the default answer the folder holds: $(ls -A "$DIR")"
+done_page=$(wait_window --class '#32770' --contains 'Nudgewell Uninstall' --visible --timeout 30000)
+click_button "$done_page" Close
+
+log "without the user's file and the reminders the folder goes too"
+rc=$(run_setup /S "/D=$INSTDIR")
+[ "$rc" = 0 ] || fail "the setup answered $rc"
 run_uninstaller "$INSTDIR" /S /DELETEREMINDERS
 for _ in $(seq 1 50); do [ ! -e "$DIR" ] && break; sleep 0.2; done
 [ ! -e "$DIR" ] || fail "the emptied program folder stays: $(ls -A "$DIR")"

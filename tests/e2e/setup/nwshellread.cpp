@@ -7,6 +7,9 @@
 //   nwshellread exitcode PID MS      waits up to MS for the process to end: EXIT code, or RUNNING
 //   nwshellread run COMMAND-LINE     runs the command line exactly as given (a setup's /D= takes
 //                                    a folder with spaces unquoted), waits: EXIT code
+//   nwshellread hung FILE            a program that looks like Nudgewell to the setup (its
+//                                    invisible window's class and title) but does not close when
+//                                    asked: each WM_CLOSE it gets adds a line to FILE
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -132,6 +135,34 @@ int run(const std::wstring& commandLine) {
   return 0;
 }
 
+const wchar_t* g_closeLog = nullptr;
+
+LRESULT CALLBACK hungProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    if (FILE* f = _wfopen(g_closeLog, L"ab")) {
+      std::fputs("WM_CLOSE\n", f);
+      std::fclose(f);
+    }
+    return 0;  // asked to close, and stays
+  }
+  return DefWindowProcW(w, msg, wParam, lParam);
+}
+
+int hung(const wchar_t* closeLog) {
+  g_closeLog = closeLog;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = hungProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"NudgewellForm";
+  if (!RegisterClassW(&wc)) return 1;
+  if (!CreateWindowExW(0, wc.lpszClassName, L"Nudgewell", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr,
+                       wc.hInstance, nullptr))
+    return 1;
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -150,6 +181,7 @@ int wmain(int argc, wchar_t** argv) {
     return reg(root, argv[2], value, keyOnly);
   }
   if (cmd == L"run") return run(argv[2]);
+  if (cmd == L"hung") return hung(argv[2]);
   if (cmd == L"exitcode" && argc > 3)
     return exitCode(std::wcstoul(argv[2], nullptr, 0), std::wcstoul(argv[3], nullptr, 0));
   return 2;
