@@ -1,8 +1,6 @@
 #include "resident/frmStartup.h"
 
-#include <algorithm>
 #include <exception>
-#include <iterator>
 #include <vector>
 
 #include "resident/Autostart.h"
@@ -12,6 +10,7 @@
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/MinuteTracker.h"
 #include "base/Clock.h"
+#include "base/ResourceIds.h"
 #include "store/General.h"
 #include "base/RunError.h"
 #include "base/Text.h"
@@ -19,6 +18,7 @@
 #include "toolkit/Icons.h"
 #include "tray/Perchlight.h"
 #include "windows/manager/frmReminderEdit.h"
+#include "windows/manager/SchedulerPause.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/frmDaywiesReminder.h"
 #include "windows/notify/frmShowAlert.h"
@@ -32,7 +32,6 @@ constexpr const wchar_t* kAlreadyRunning =
     L"Reminder already running! Click red circle Icon in right below corner of screen!";
 constexpr const wchar_t* kToolTip = L"Double Click to Open Reminder. (Reminder by Kestrelby.)";
 constexpr UINT kMinuteIntervalMs = 60000;
-constexpr int kRingsIcon = 1;
 // Posted at the end of the start: the alert for what the sweep retired comes once the startup
 // window's Load has returned and the program is resident.
 constexpr UINT kAnnounceMissed = WM_APP + 1;
@@ -42,32 +41,6 @@ HINSTANCE programModule() { return GetModuleHandleW(nullptr); }
 std::wstring describe(const std::exception& e) {
   if (auto* run = dynamic_cast<const RunError*>(&e)) return run->description;
   return fromUtf8(e.what());
-}
-
-// The window of this thread that takes the input right now because it is shown modally: a
-// message box, or a form that was shown with style 1. The front-most one when several are
-// stacked (an alert over the edit window); nullptr when nothing is modal.
-HWND modalWindow() {
-  const DWORD thread = GetCurrentThreadId();
-  const HWND modalForms[] = {
-      frmShowAlert.isShownModal() ? frmShowAlert.hwnd() : nullptr,
-      frmReminderEdit.isShownModal() ? frmReminderEdit.hwnd() : nullptr,
-      frmReminders.isShownModal() ? frmReminders.hwnd() : nullptr,
-      frmDaywiesReminder.isShownModal() ? frmDaywiesReminder.hwnd() : nullptr,
-  };
-  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (GetWindowThreadProcessId(w, nullptr) != thread) continue;
-    if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
-    if (std::find(std::begin(modalForms), std::end(modalForms), w) != std::end(modalForms))
-      return w;
-    wchar_t cls[16] = {};
-    // A message box is a dialog of the system's own dialog class.
-    if (GetClassNameW(w, cls, 16) && lstrcmpW(cls, L"#32770") == 0) return w;
-  }
-  // A modal form that is not in the z-order walk (it should always be): still report it.
-  for (HWND w : modalForms)
-    if (w) return w;
-  return nullptr;
 }
 
 void bringToFront(HWND w) {
@@ -105,7 +78,7 @@ FrmStartup::FrmStartup() : state_(std::make_unique<State>()) {
 FrmStartup::~FrmStartup() = default;
 
 tk::FormDesign FrmStartup::design() {
-  state_->icons.loadOnce(kRingsIcon);
+  state_->icons.loadOnce(kRingsIconId);
   tk::FormDesign d;
   d.caption = kTitle;
   d.width = 3000;
@@ -219,7 +192,7 @@ void FrmStartup::createTrayIcon() {
   state_->sink = nw::resident::TrayEventSink::create([this] { trayIcon_leftBtnDblClick(); });
   state_->events.connect(trayIcon.get(), state_->sink.get());
 
-  state_->picture.create(programModule(), kRingsIcon);
+  state_->picture.create(programModule(), kRingsIconId);
   Variant icon;
   icon.setObject(state_->picture.picture());  // the object keeps the icon's handle, not this
   hr = trayIcon->put_Icon(*icon.get());
@@ -251,7 +224,7 @@ void FrmStartup::removeTrayIcon() noexcept {
 void FrmStartup::trayIcon_leftBtnDblClick() {
   // While a window waits modally for the user (an alert, the edit window, a message box), that
   // window keeps the input: bring it forward instead of opening another one under it.
-  if (HWND modal = modalWindow()) {
+  if (HWND modal = tk::frontModalWindow()) {
     bringToFront(modal);
     return;
   }
@@ -263,6 +236,8 @@ void FrmStartup::trayIcon_leftBtnDblClick() {
 // ---- minute scheduler ------------------------------------------------------------------
 
 void FrmStartup::startMinuteTimer() {
+  // The windows that write reminders stop the timer around their writes.
+  nw::manager::provideSchedulerSwitch([this](bool running) { tmrMain.setEnabled(running); });
   state_->tracker.start(clockNow());
   state_->failureReported = false;
   tmrMain.setEnabled(true);

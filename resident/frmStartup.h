@@ -19,7 +19,8 @@ class FrmStartup : public tk::Form {
   ~FrmStartup() override;
 
   // The minute timer (60000 ms). It keeps its Enabled state while this form is not loaded, so
-  // the windows that pause it around their writes can switch it at any time.
+  // the windows that pause it around their writes (through the switch startMinuteTimer hands
+  // them) can switch it at any time.
   tk::Timer tmrMain;
 
   // The program's one tray icon object, from step 4 of the startup until the unload.
@@ -35,7 +36,8 @@ class FrmStartup : public tk::Form {
   // One minute tick: checks every minute since the last tick and announces what fell due.
   void tmrMain_Timer();
 
-  // Step 6 of the startup: the minutes are counted from now, and the timer runs.
+  // Step 6 of the startup: the minutes are counted from now, the timer runs, and the windows
+  // get its switch.
   void startMinuteTimer();
 
   // The tray icon's left double-click: shows the manager window.

@@ -68,6 +68,38 @@ POINT centreIn(const RECT& area, int w, int h) {
 
 // ---- modal state --------------------------------------------------------------------------
 
+namespace {
+
+// The forms of this thread whose modal show runs, the latest last.
+std::vector<Form::Impl*>& modalShows() {
+  static std::vector<Form::Impl*> shows;
+  return shows;
+}
+
+bool isShownModalForm(HWND w) {
+  if (!detail::isFormWindow(w)) return false;
+  auto* impl = reinterpret_cast<Form::Impl*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+  return impl && impl->window.get() == w && impl->modal && !impl->modal->ended;
+}
+
+}  // namespace
+
+HWND frontModalWindow() {
+  const DWORD thread = GetCurrentThreadId();
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (GetWindowThreadProcessId(w, nullptr) != thread) continue;
+    if (!IsWindowVisible(w) || !IsWindowEnabled(w)) continue;
+    if (isShownModalForm(w)) return w;
+    wchar_t cls[16] = {};
+    // A message box is a dialog of the system's own dialog class.
+    if (GetClassNameW(w, cls, 16) && lstrcmpW(cls, L"#32770") == 0) return w;
+  }
+  // A modal form that is not in the z-order walk (it should always be): still report it.
+  for (auto it = modalShows().rbegin(); it != modalShows().rend(); ++it)
+    if ((*it)->window) return (*it)->window.get();
+  return nullptr;
+}
+
 void Form::Impl::Modal::end() {
   if (ended) return;
   ended = true;
@@ -378,11 +410,12 @@ void Form::Show(int modal) {
     ~Guard() {
       frame.end();
       if (m.modal == &frame) m.modal = nullptr;
+      auto& shows = modalShows();
+      shows.erase(std::remove(shows.begin(), shows.end(), &m), shows.end());
     }
   } guard{m, frame};
-  Impl::Modal* outer = m.modal;
-  (void)outer;
   m.modal = &frame;
+  modalShows().push_back(&m);
   const unsigned generation = m.generation;
 
   ShowWindow(h, SW_SHOW);

@@ -47,6 +47,11 @@ SIZE frameTwips(const FormDesign& design);
 // designs that measure the inside of the window.
 void setClientSize(FormDesign& design, int widthTwips, int heightTwips);
 
+// The window of this thread that takes the input right now because it is shown modally: a
+// message box, or a form shown with Show(1). The front-most one when several are stacked (an
+// alert over the edit window); nullptr when nothing is modal.
+HWND frontModalWindow();
+
 // A form: one top-level window with its controls. An instance lives for the whole program
 // (the forms are program-wide objects); Load creates the window and its controls afresh from
 // the design, Unload destroys them, so nothing of a window survives its unload.

@@ -8,6 +8,7 @@
 #include "base/RunError.h"
 #include "base/Text.h"
 #include "windows/manager/ReminderList.h"
+#include "windows/manager/SchedulerPause.h"
 
 namespace nw::manager {
 
@@ -44,6 +45,45 @@ void updateReminder(store::Connection& cn, long long pk, const ReminderValues& v
   std::vector<store::Value> params = columnValues(v);
   params.emplace_back(pk);
   cn.Execute(kUpdateSql, params, store::adCmdUnspecified);
+}
+
+namespace {
+
+// One save: the check on the text as typed, then the write of the values (with the row's key
+// for an update).
+std::optional<std::wstring> save(const std::wstring& connString, Date today, const ReminderInput& input,
+                                 const ReminderValues& values, const long long* pk, SchedulerPause& pause) {
+  if (std::optional<std::wstring> refusal = checkEntry(input.date, today, input.text)) return refusal;
+  store::Connection cn;
+  cn.Open(connString);
+  long long changed = 0;
+  pause.hold();
+  if (pk) {
+    updateReminder(cn, *pk, values);
+    changed = cn.recordsAffected();
+  } else {
+    insertReminder(cn, values);
+  }
+  pause.release();
+  cn.Close();
+  // The row went away while the window was open: say so instead of pretending to save.
+  if (pk && changed == 0) throw RunError(errNoCurrentRecord, kMsgNotFound);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::wstring> addReminder(const std::wstring& connString, Date today,
+                                        const ReminderInput& input, SchedulerPause& pause) {
+  const ReminderValues values{input.date, input.hour, input.minute, trimSpaces(input.text), input.daily, L"A"};
+  return save(connString, today, input, values, nullptr, pause);
+}
+
+std::optional<std::wstring> changeReminder(const std::wstring& connString, Date today, long long pk,
+                                           const ReminderInput& input, const std::wstring& status,
+                                           SchedulerPause& pause) {
+  const ReminderValues values{input.date, input.hour, input.minute, input.text, input.daily, status};
+  return save(connString, today, input, values, &pk, pause);
 }
 
 std::optional<std::pair<int, int>> pickerTimeOf(const std::wstring& rmTime) noexcept {

@@ -8,6 +8,7 @@
 
 #include "store/Connection.h"
 #include "base/Dates.h"
+#include "windows/manager/SchedulerPause.h"
 
 namespace nw::manager {
 
@@ -49,10 +50,34 @@ struct ReminderValues {
 // decimal texts.
 std::wstring storedTime(int hour, int minute);
 
-// Both run one statement with every value bound, on a connection the caller opened, so the
-// caller decides what happens around it (the scheduler's timer is paused there).
+// Both run one statement with every value bound, on a connection the caller opened.
 void insertReminder(store::Connection& cn, const ReminderValues& v);
 void updateReminder(store::Connection& cn, long long pk, const ReminderValues& v);
+
+// ---- saving ---------------------------------------------------------------------------------
+// The add tab and the edit window save the same way: check what was typed, open the database,
+// hold the scheduler still, write, let it go, close. The window gathers its fields, calls one
+// of these with a pause of its own and shows the answer. A refusal of the input check comes
+// back as its message, and neither the database nor the scheduler is touched. A failing
+// database raises RunError; when the write itself failed the pause is still held, so the
+// window shows the error before it lets the scheduler run again.
+
+// The fields of the add tab or the edit window as the user left them.
+struct ReminderInput {
+  Date date;
+  int hour = 0, minute = 0;
+  std::wstring text;
+  bool daily = false;
+};
+
+// The add tab: a new active reminder, its message without the spaces around it.
+std::optional<std::wstring> addReminder(const std::wstring& connString, Date today,
+                                        const ReminderInput& input, SchedulerPause& pause);
+// The edit window: the row pk gets the fields, the message exactly as it stands (spaces
+// included), and the given status. RunError with kMsgNotFound when the row has gone meanwhile.
+std::optional<std::wstring> changeReminder(const std::wstring& connString, Date today, long long pk,
+                                           const ReminderInput& input, const std::wstring& status,
+                                           SchedulerPause& pause);
 
 // What the edit window shows of one stored row. A damaged row shows what it can: no readable
 // date -> nullopt (the window keeps today's); unreadable time -> 00:00 (12:00 AM); NULL text ->

@@ -1,9 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include "base/ResourceIds.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Icons.h"
-#include "windows/manager/NotepadIcon.h"
 
 namespace nw::manager {
 

@@ -3,9 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "resident/frmStartup.h"
 #include "base/Clock.h"
-#include "store/Connection.h"
 #include "store/General.h"
 #include "base/RunError.h"
 #include "toolkit/App.h"
@@ -152,36 +150,21 @@ void FrmReminderEdit::chkDisable_Click() {
 }
 
 void FrmReminderEdit::cmdSave_Click() {
-  bool paused = false, saved = false;
+  nw::manager::SchedulerPause pause;  // a failed update keeps it until its error has been shown
+  bool saved = false;
   tk::trapAll([&] {
-    const Date chosen = dtpReminderDate.value().date;
-    const int hour = dtpReminderTime.hour();
-    const int minute = dtpReminderTime.minute();
-    const std::wstring text = txtReminderText.text();
-    if (const std::optional<std::wstring> refusal = nw::manager::checkEntry(chosen, today(), text)) {
+    const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
+                                           dtpReminderTime.minute(), txtReminderText.text(),
+                                           chkDaily.value() == 1};
+    const std::wstring status = nw::manager::savedStatus(chkDisable.caption(), chkDisable.value() == 1);
+    if (const auto refusal =
+            nw::manager::changeReminder(sConnString, today(), state_->vReminderPk, input, status, pause)) {
       tk::MsgBox(*refusal, 0, kTitle);
       return;
     }
-    // The edit window stores the message exactly as it stands, spaces included.
-    const nw::manager::ReminderValues values{
-        chosen, hour, minute, text, chkDaily.value() == 1,
-        nw::manager::savedStatus(chkDisable.caption(), chkDisable.value() == 1)};
-    store::Connection cn;
-    cn.Open(sConnString);
-    // No tick may start while the update runs.
-    frmStartup.tmrMain.setEnabled(false);
-    paused = true;
-    nw::manager::updateReminder(cn, state_->vReminderPk, values);
-    const long long changed = cn.recordsAffected();
-    frmStartup.tmrMain.setEnabled(true);
-    paused = false;
-    cn.Close();
-    // The row went away while the window was open: say so instead of pretending to save.
-    if (changed == 0) throw RunError(errNoCurrentRecord, nw::manager::kMsgNotFound);
     saved = true;
   });
-  // A failed update has shown its error by now; the scheduler must not stay off because of it.
-  if (paused) frmStartup.tmrMain.setEnabled(true);
+  pause.release();
   if (!saved) return;
   Unload();
   frmReminders.getReminders();

@@ -5,11 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "resident/frmStartup.h"
 #include "base/Clock.h"
-#include "store/Connection.h"
 #include "store/General.h"
-#include "base/Text.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
@@ -207,31 +204,19 @@ void FrmReminders::lstReminders_DblClick() {
 }
 
 void FrmReminders::cmdSave_Click() {
-  bool paused = false, saved = false;
+  nw::manager::SchedulerPause pause;  // a failed insert keeps it until its error has been shown
+  bool saved = false;
   tk::trapAll([&] {
-    const Date chosen = dtpReminderDate.value().date;
-    const int hour = dtpReminderTime.hour();
-    const int minute = dtpReminderTime.minute();
-    const std::wstring text = txtReminderText.text();
-    if (const std::optional<std::wstring> refusal = nw::manager::checkEntry(chosen, today(), text)) {
+    const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
+                                           dtpReminderTime.minute(), txtReminderText.text(),
+                                           chkDaily.value() == 1};
+    if (const auto refusal = nw::manager::addReminder(sConnString, today(), input, pause)) {
       tk::MsgBox(*refusal, 0, kTitle);
       return;
     }
-    const nw::manager::ReminderValues values{chosen, hour, minute, trimSpaces(text),
-                                             chkDaily.value() == 1, L"A"};
-    store::Connection cn;
-    cn.Open(sConnString);
-    // No tick may start while the insert runs.
-    frmStartup.tmrMain.setEnabled(false);
-    paused = true;
-    nw::manager::insertReminder(cn, values);
-    frmStartup.tmrMain.setEnabled(true);
-    paused = false;
-    cn.Close();
     saved = true;
   });
-  // A failed insert has shown its error by now; the scheduler must not stay off because of it.
-  if (paused) frmStartup.tmrMain.setEnabled(true);
+  pause.release();
   if (!saved) return;
   getReminders();
   tbReminder.setTab(0);

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "base/Clock.h"
+#include "base/ResourceIds.h"
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
-#include "windows/manager/NotepadIcon.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/TodayReminders.h"
 
@@ -48,8 +48,8 @@ FrmDaywiesReminder::~FrmDaywiesReminder() = default;
 tk::FormDesign FrmDaywiesReminder::design() {
   if (!icons_) {
     icons_ = std::make_unique<Icons>();
-    icons_->notepad.loadOnce(nw::manager::kNotepadIconId);
-    icons_->rings = tk::loadIconResource(nw::manager::kRingsIconId, 32);
+    icons_->notepad.loadOnce(kNotepadIconId);
+    icons_->rings = tk::loadIconResource(kRingsIconId, 32);
   }
   tk::FormDesign d;
   d.caption = L"Today's Reminders";

@@ -1,6 +1,7 @@
 // The add tab's and the edit window's rules: checks, key rule, modes, and the statements.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,100 @@ TEST_F(EntryDatabase, LoadOfAGoneRowSaysSo) {
 TEST(EntryErrors, MissingDatabaseRaisesRunError) {
   nwtest::TempFolder folder;
   EXPECT_THROW(m::loadReminder(nwtest::connStringFor(folder.file("absent.mdb")), 1), RunError);
+}
+
+// The one save of the add tab and the edit window: the input check first, then the write with
+// the scheduler held still, which runs again once the write is in. A failing write keeps it
+// still until the window has shown the error and lets go.
+class SavePath : public EntryDatabase {
+ protected:
+  std::vector<bool> switched;  // every switch of the scheduler, in order (false: stopped)
+  void SetUp() override {
+    m::provideSchedulerSwitch([this](bool running) { switched.push_back(running); });
+  }
+  void TearDown() override { m::provideSchedulerSwitch({}); }
+  long long rows() {
+    store::Connection cn;
+    cn.Open(db.connString());
+    store::Recordset rs;
+    rs.Open(L"select rm_pk from reminder_master", cn, store::adOpenStatic, store::adLockReadOnly);
+    return rs.RecordCount();
+  }
+};
+
+TEST_F(SavePath, AddWritesTheTrimmedMessageWithTheSchedulerStoppedAroundTheWrite) {
+  m::SchedulerPause pause;
+  const m::ReminderInput input{kToday, 9, 5, L"  tea with O'Brien  ", true};
+  EXPECT_EQ(m::addReminder(db.connString(), kToday, input, pause), std::nullopt);
+  EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(pause.held());
+  ASSERT_EQ(rows(), 1);
+  const Stored r = row(1);
+  EXPECT_EQ(r, (Stored{L"2024-03-15", L"0905", L"tea with O'Brien", L"1", L"A"}));
+}
+
+TEST_F(SavePath, ChangeWritesTheMessageAsItStandsAndTheGivenStatus) {
+  const long long pk = db.insert({Value(L"2024-03-20"), Value(L"0900"), Value(L"old"), Value(L"0"), Value(L"A")});
+  m::SchedulerPause pause;
+  const m::ReminderInput input{Date{2024, 4, 1}, 23, 59, L"  new  ", false};
+  EXPECT_EQ(m::changeReminder(db.connString(), kToday, pk, input, L"D", pause), std::nullopt);
+  EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+  EXPECT_EQ(row(pk), (Stored{L"2024-04-01", L"2359", L"  new  ", L"0", L"D"}));
+}
+
+TEST_F(SavePath, ARefusedEntryTouchesNeitherTheDatabaseNorTheScheduler) {
+  struct Case {
+    Date date;
+    std::wstring text;
+    const wchar_t* refusal;
+  } cases[] = {{addDays(kToday, -1), L"late", m::kMsgPastDate},
+               {kToday, L"   ", m::kMsgEmptyText},
+               {kToday, std::wstring(251, L'x'), m::kMsgTooLong}};
+  const long long pk = db.insert({Value(L"2024-03-20"), Value(L"0900"), Value(L"kept"), Value(L"0"), Value(L"A")});
+  for (const Case& c : cases) {
+    m::SchedulerPause pause;
+    const m::ReminderInput input{c.date, 10, 0, c.text, false};
+    EXPECT_EQ(m::addReminder(db.connString(), kToday, input, pause), std::wstring(c.refusal));
+    EXPECT_EQ(m::changeReminder(db.connString(), kToday, pk, input, L"A", pause), std::wstring(c.refusal));
+    EXPECT_FALSE(pause.held());
+  }
+  EXPECT_TRUE(switched.empty());
+  EXPECT_EQ(rows(), 1);
+  EXPECT_EQ(row(pk).text, L"kept");
+}
+
+TEST_F(SavePath, AFailedWriteKeepsTheSchedulerStoppedUntilThePauseLetsGo) {
+  db.execute(L"create trigger refuse before insert on reminder_master "
+             L"begin select raise(abort, 'the disk said no'); end");
+  {
+    m::SchedulerPause pause;
+    EXPECT_THROW(m::addReminder(db.connString(), kToday, {kToday, 10, 0, L"refused", false}, pause), RunError);
+    EXPECT_TRUE(pause.held());
+    EXPECT_EQ(switched, std::vector<bool>{false}) << "the error is shown before a tick may run";
+  }
+  EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+  EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(SavePath, ARowThatWentAwayIsNotFoundAndTheSchedulerRunsAgain) {
+  m::SchedulerPause pause;
+  try {
+    m::changeReminder(db.connString(), kToday, 4711, {kToday, 10, 0, L"gone", false}, L"A", pause);
+    FAIL() << "no error";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.description, m::kMsgNotFound);
+  }
+  EXPECT_FALSE(pause.held());
+  EXPECT_EQ(switched, (std::vector<bool>{false, true}));
+}
+
+TEST_F(SavePath, ADatabaseThatCannotBeOpenedLeavesTheSchedulerAlone) {
+  nwtest::TempFolder elsewhere;
+  m::SchedulerPause pause;
+  EXPECT_THROW(m::addReminder(nwtest::connStringFor(elsewhere.file("absent.mdb")), kToday,
+                              {kToday, 10, 0, L"nowhere", false}, pause),
+               RunError);
+  EXPECT_TRUE(switched.empty());
 }
 
 }  // namespace

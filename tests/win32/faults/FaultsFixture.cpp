@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "resident/frmStartup.h"
+#include "windows/manager/SchedulerPause.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "base/Text.h"
@@ -97,6 +98,7 @@ void WindowsFaults::SetUp() {
     boxes_.push_back({c.text, c.flags, c.title});
   };
   // As in the running program: a failure must not leave the scheduler switched off.
+  nw::manager::provideSchedulerSwitch([](bool running) { frmStartup.tmrMain.setEnabled(running); });
   frmStartup.tmrMain.setEnabled(true);
 }
 
@@ -106,6 +108,7 @@ void WindowsFaults::TearDown() {
   if (frmDaywiesReminder.isLoaded()) frmDaywiesReminder.Unload();
   if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
   frmStartup.tmrMain.setEnabled(false);
+  nw::manager::provideSchedulerSwitch({});
   nw::test::pumpFor(10);
   // A test may have left the file read-only; the folder must still go.
   SetFileAttributesW(databaseFile().c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "resident/frmStartup.h"
+#include "windows/manager/SchedulerPause.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
@@ -31,7 +32,9 @@ void ManagerTest::SetUp() {
   recorder_->onShow = [this](const nw::test::MsgBoxRecorder::Call& c) {
     boxes_.push_back({c.text, c.flags, c.title, frmStartup.tmrMain.enabled()});
   };
-  // The scheduler is off at the start, so a test sees whether a save switched it on.
+  // The scheduler is off at the start, so a test sees whether a save switched it on. The
+  // windows reach it through the switch the startup window hands them when its timer starts.
+  nw::manager::provideSchedulerSwitch([](bool running) { frmStartup.tmrMain.setEnabled(running); });
   frmStartup.tmrMain.setEnabled(false);
 }
 
@@ -39,6 +42,7 @@ void ManagerTest::TearDown() {
   if (frmReminderEdit.isLoaded()) frmReminderEdit.Unload();
   if (frmReminders.isLoaded()) frmReminders.Unload();
   frmStartup.tmrMain.setEnabled(false);
+  nw::manager::provideSchedulerSwitch({});
   nw::test::pumpFor(10);
   recorder_.reset();
   clock_.reset();

@@ -262,6 +262,56 @@ TEST(ModalShow, ModalOverModalGivesBackEachLevel) {
   manager.Unload();
 }
 
+// What frontModalWindow names while a message box is up: its window class.
+wchar_t frontClassInBox[16];
+void CALLBACK lookAtTheBox(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND front = tk::frontModalWindow();
+  if (front) GetClassNameW(front, frontClassInBox, 16);
+  // Answers the box, whichever window it is.
+  if (HWND box = FindWindowW(L"#32770", L"Nudgewell")) PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// Which window holds the input because it is modal: none for a form shown modelessly, the
+// modal form, the form above it when one is shown modally over it, and a message box above
+// them all; each level gives way again when it closes.
+TEST(ModalShow, FrontModalWindowIsTheTopmostModalLevel) {
+  TestForm manager;
+  manager.Show();
+  EXPECT_EQ(tk::frontModalWindow(), nullptr) << "a modeless form holds nothing";
+  ActingForm edit, alert;
+  HWND inEdit = nullptr, inAlert = nullptr, afterBox = nullptr, afterAlert = nullptr;
+  HWND editWindow = nullptr, alertWindow = nullptr;
+  frontClassInBox[0] = L'\0';
+  alert.act = [&] {
+    alertWindow = alert.hwnd();
+    inAlert = tk::frontModalWindow();
+    // Looks while the box is up, then answers it.
+    SetTimer(nullptr, 0, 50, &lookAtTheBox);
+    MessageBoxW(alert.hwnd(), L"Over the alert", L"Nudgewell", MB_OK);
+    afterBox = tk::frontModalWindow();
+    alert.Unload();
+  };
+  edit.act = [&] {
+    editWindow = edit.hwnd();
+    inEdit = tk::frontModalWindow();
+    alert.Show(1);
+    afterAlert = tk::frontModalWindow();
+    edit.Unload();
+  };
+  edit.Show(1);
+
+  ASSERT_NE(editWindow, nullptr);
+  ASSERT_NE(alertWindow, nullptr);
+  EXPECT_EQ(inEdit, editWindow);
+  EXPECT_EQ(inAlert, alertWindow);
+  EXPECT_STREQ(frontClassInBox, L"#32770");
+  EXPECT_EQ(afterBox, alertWindow);
+  EXPECT_EQ(afterAlert, editWindow);
+  EXPECT_EQ(tk::frontModalWindow(), nullptr);
+  manager.Unload();
+}
+
 TEST(ModalShow, HideEndsTheShowButKeepsTheFormLoaded) {
   ActingForm f;
   f.act = [&] { f.Hide(); };
