@@ -1,11 +1,17 @@
+// The tray icon hookup: the sink of the tray object's events, its picture, its subscription,
+// and the startup window's tray icon from step 4 of the startup until the unload.
 #include "resident/TrayHookup.h"
 
 #include <olectl.h>
 
-#include "base/Win32Errors.h"
+#include "base/ResourceIds.h"
 #include "base/RunError.h"
+#include "base/Win32Errors.h"
+#include "resident/StartupState.h"
 #include "toolkit/Errors.h"
+#include "toolkit/Forms.h"
 #include "tray/Perchlight.h"
+#include "windows/manager/frmReminders.h"
 
 namespace nw::resident {
 
@@ -97,3 +103,70 @@ void TrayEventConnection::disconnect() noexcept {
 }
 
 }  // namespace nw::resident
+
+// ---- the startup window's tray icon, from step 4 of the startup until the unload ----------
+
+namespace {
+
+constexpr const wchar_t* kToolTip = L"Double Click to Open Reminder. (Reminder by Kestrelby.)";
+
+HINSTANCE programModule() { return GetModuleHandleW(nullptr); }
+
+void bringToFront(HWND w) {
+  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+  BringWindowToTop(w);
+  SetForegroundWindow(w);
+}
+
+}  // namespace
+
+void FrmStartup::createTrayIcon() {
+  _Perchlight* raw = nullptr;
+  HRESULT hr = CoCreateInstance(nw::tray::CLSID_Perchlight, nullptr, CLSCTX_INPROC_SERVER,
+                                nw::tray::IID__Perchlight, reinterpret_cast<void**>(&raw));
+  if (FAILED(hr)) raiseComError(hr, L"ActiveX component can't create object Tray.Perchlight");
+  trayIcon.attach(raw);
+
+  state_->sink = nw::resident::TrayEventSink::create([this] { trayIcon_leftBtnDblClick(); });
+  state_->events.connect(trayIcon.get(), state_->sink.get());
+
+  state_->picture.create(programModule(), kRingsIconId);
+  Variant icon;
+  icon.setObject(state_->picture.picture());  // the object keeps the icon's handle, not this
+  hr = trayIcon->put_Icon(*icon.get());
+  if (FAILED(hr)) raiseComError(hr, L"Icon");
+
+  Variant text;
+  text.setText(kToolTip);
+  hr = trayIcon->put_ShowToolTip(*text.get());
+  if (FAILED(hr)) raiseComError(hr, L"ShowToolTip");
+
+  short shown = 0;  // whether the shell took it is not looked at
+  hr = trayIcon->Show(&shown);
+  if (FAILED(hr)) raiseComError(hr, L"Show");
+}
+
+void FrmStartup::removeTrayIcon() noexcept {
+  if (trayIcon) {
+    short hidden = 0;
+    trayIcon->Hide(&hidden);  // result ignored: the program ends either way
+  }
+  if (state_->sink) state_->sink->detach();
+  state_->events.disconnect();
+  trayIcon.reset();
+  state_->sink.reset();
+  // Only now that the icon has left the notification area may its picture go.
+  state_->picture.reset();
+}
+
+void FrmStartup::trayIcon_leftBtnDblClick() {
+  // While a window waits modally for the user (an alert, the edit window, a message box), that
+  // window keeps the input: bring it forward instead of opening another one under it.
+  if (HWND modal = tk::frontModalWindow()) {
+    bringToFront(modal);
+    return;
+  }
+  const bool wasLoaded = frmReminders.isLoaded();
+  frmReminders.Show();  // loads and fills it when it is not loaded
+  if (wasLoaded) bringToFront(frmReminders.hwnd());
+}

@@ -61,4 +61,14 @@ void reportUntrapped() noexcept {
 }
 
 }  // namespace detail
+void reportFatalAndEnd(long number, const std::wstring& description) {
+  detail::markFatal();
+  try {
+    MsgBox(L"Run-time error '" + std::to_wstring(number) + L"':\n\n" + description, MB_OK | MB_ICONERROR,
+           L"Nudgewell");
+  } catch (...) {
+  }
+  ExitProcess(1);
+}
+
 }  // namespace tk

@@ -85,6 +85,8 @@ void ensureInitialised();
 bool isFormWindow(HWND h);
 HWND hiddenOwner();                    // keeps forms that stay out of the taskbar out of it
 bool fatalInProgress();
+// The standard report has begun: from now on no event runs (Errors.cpp).
+void markFatal();
 // True once End or the error report has begun to end the process: destructors that run after
 // that leave the windows to the system.
 bool processEnding();
