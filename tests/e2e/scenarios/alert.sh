@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A reminder saved in the manager window for the next minute pops up the alert within two
-# minutes and is disabled afterwards; OK closes the alert.
+# minutes and is disabled afterwards; Escape, Enter and Alt+F4 leave it up, OK closes it.
 #   alert.sh PROBE.exe DIST
 set -euo pipefail
 SCENARIO=alert PROBE=$1 DIST=$2
@@ -49,6 +49,15 @@ alert=$(wait_window --pid "$PID" --class "$FORM" --untitled --visible --contains
 ALERT=$(hwnd_of "$alert")
 log "alert up at $(date +%H:%M:%S)"
 [ "$(sql "select rm_status from reminder_master where rm_text = '$MESSAGE'")" = D ] || fail "the reminder is still active"
+
+log "pressing Escape, Enter and Alt+F4 on the alert"
+probe wait-foreground "$ALERT" --timeout 10000 >/dev/null || fail "the alert is not in front"
+for key in Escape Return alt+F4; do
+  xdotool key "$key"
+  sleep 0.5
+  probe wait --pid "$PID" --class "$FORM" --untitled --visible --contains "$MESSAGE" --timeout 2000 >/dev/null ||
+    fail "$key closed the alert"
+done
 
 ok=$(child_of "$ALERT" Static OK)
 [ -n "$ok" ] || fail "no OK label on the alert"
