@@ -11,6 +11,7 @@ SCENARIO=setup_choices PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
 . "$(dirname "$0")/setup_lib.sh"
 
 fresh_prefix
+DEFAULT_INSTDIR='C:\users\'"$(id -un)"'\AppData\Local\Programs\Nudgewell'
 SETUP_TITLE_PART='Nudgewell'
 NOT_WRITABLE='This folder cannot be written to.'
 BUSY='Another Nudgewell setup is running. Finish it first, then try again.'
@@ -102,7 +103,7 @@ wait_file "$WORK/second.exit" "the refused second setup did not end"
 [ ! -e "$WINEPREFIX/drive_c/Elsewhere" ] || fail "the second setup made its folder"
 click_button "$page" Cancel
 wait_file "$WORK/locked.exit" "the first setup did not end on Cancel"
-[ "$(cat "$WORK/locked.exit")" != 0 ] || fail "a cancelled setup answered success"
+[ "$(cat "$WORK/locked.exit")" = 1 ] || fail "a cancelled setup answered $(cat "$WORK/locked.exit")"
 nothing_installed "the cancelled setup"
 [ -z "$(ls -A "$LOCKED_DIR")" ] || fail "the refused setups left files in the locked folder"
 unlock
@@ -177,4 +178,19 @@ rc=$(run_setup /S "/D=$INSTDIR")
 run_uninstaller "$INSTDIR" /S /DELETEREMINDERS
 for _ in $(seq 1 50); do [ ! -e "$DIR" ] && break; sleep 0.2; done
 [ ! -e "$DIR" ] || fail "the emptied program folder stays: $(ls -A "$DIR")"
+
+log "interactively into the default folder: the last page starts the program, its box ticked from the start"
+start_setup "$WORK/interactive.exit"
+page=$(setup_window "$(setup_pid)")
+click_button "$page" Install
+finish=$(probe wait --class '#32770' --contains 'Start Nudgewell' --visible --timeout 60000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
+  || fail "the setup did not reach its last page"
+click_button "$finish" Finish
+wait_file "$WORK/interactive.exit" "the setup did not end on Finish"
+[ "$(cat "$WORK/interactive.exit")" = 0 ] || fail "the interactive setup answered $(cat "$WORK/interactive.exit")"
+PID=$(program_pid)
+[ -n "$PID" ] || fail "the ticked box did not start the program"
+PROGRAM_PIDS+=("$PID")
+[ "$(reg_value "$UNINSTALL_KEY" InstallLocation)" = "SZ $DEFAULT_INSTDIR" ] \
+  || fail "the interactive setup went to $(reg_value "$UNINSTALL_KEY" InstallLocation)"
 log "PASS"
