@@ -56,6 +56,15 @@ std::optional<ReminderTime> readTime(std::basic_string_view<Ch> t) noexcept {
 std::optional<ReminderTime> parseReminderTime(std::string_view sTime) noexcept { return readTime(sTime); }
 std::optional<ReminderTime> parseReminderTime(std::wstring_view sTime) noexcept { return readTime(sTime); }
 
+std::wstring reminderTimeText(const store::Value& rmTime) noexcept {
+  try {
+    if (rmTime.isNull() || !parseReminderTime(rmTime.asText())) return {};
+    return formatReminderTime(rmTime.asText());
+  } catch (...) {
+    return {};
+  }
+}
+
 bool isDailyForScheduler(const store::Value& rmDaily) noexcept {
   return rmDaily.textEquals("1") || (rmDaily.isInteger() && rmDaily.asInteger() == 1);
 }

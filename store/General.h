@@ -32,6 +32,10 @@ struct ReminderTime {
 // (UTF-8) or as read (UTF-16).
 std::optional<ReminderTime> parseReminderTime(std::string_view sTime) noexcept;
 std::optional<ReminderTime> parseReminderTime(std::wstring_view sTime) noexcept;
+// The time cell of the manager list and the today's window: formatReminderTime of a stored time
+// that parses; empty for NULL and for anything else (formatReminderTime alone would make a time
+// of day that does not exist out of "99" or "2575"). A damaged time empties its own cell only.
+std::wstring reminderTimeText(const store::Value& rmTime) noexcept;
 
 // rm_daily holds "1" for a daily reminder and "0" for a one-time one. A value the program did
 // not write is read three ways, each kept as the window or check that reads it always has:

@@ -17,18 +17,6 @@ std::wstring listItemText(const store::Value& rmText) {
   return leftUnits(rmText.asText(), kItemTextUnits) + L"...";
 }
 
-std::wstring listTimeText(const store::Value& rmTime) noexcept {
-  try {
-    // formatReminderTime reads any two leading digits; a damaged time ("99", "2575") would
-    // come out as a time of day that does not exist.
-    if (rmTime.isNull() || !parseReminderTime(rmTime.asText())) return {};
-    return formatReminderTime(rmTime.asText());
-  } catch (...) {
-    // A damaged time empties its own cell only; the rest of the list still fills.
-    return {};
-  }
-}
-
 std::wstring listDateText(const store::Value& rmDate, bool daily, const LongDateFormatter& longDate) {
   if (daily) return {};
   const std::optional<Date> date = rmDate.asDate();
@@ -44,7 +32,7 @@ ListRow makeListRow(const store::Value& rmPk, const store::Value& rmDate, const 
   row.pk = rmPk.asInteger();
   row.text = listItemText(rmText);
   row.date = listDateText(rmDate, daily, longDate);
-  row.time = listTimeText(rmTime);
+  row.time = reminderTimeText(rmTime);
   row.daily = daily ? L"Daily" : L"";
   row.active = isActiveStatus(rmStatus);
   return row;

@@ -39,8 +39,6 @@ struct ListRow {
 bool isActiveStatus(const store::Value& rmStatus) noexcept;
 
 std::wstring listItemText(const store::Value& rmText);
-// formatReminderTime of a well-formed stored time; empty for anything else. Never throws.
-std::wstring listTimeText(const store::Value& rmTime) noexcept;
 // Empty for a daily reminder and for a date that is missing or not a date; else the long date.
 std::wstring listDateText(const store::Value& rmDate, bool daily, const LongDateFormatter& longDate);
 

@@ -25,30 +25,16 @@ struct TimeKey {
 };
 
 std::optional<TimeKey> timeKeyOf(const std::wstring& rmTime) {
-  if (!parseReminderTime(rmTime)) return std::nullopt;
-  try {
-    formatReminderTime(rmTime);  // the same reading the time cell uses
-    const long long hour = store::Value(leftUnits(rmTime, 2)).asInteger();
-    return TimeKey{hour, rmTime.size() > 2 ? rmTime.substr(2, 2) : std::wstring()};
-  } catch (const RunError&) {
-    return std::nullopt;
-  }
+  // The same reading the time cell uses.
+  const std::optional<ReminderTime> t = parseReminderTime(rmTime);
+  if (!t) return std::nullopt;
+  return TimeKey{t->hour, rmTime.substr(2, 2)};
 }
 
 }  // namespace
 
 std::wstring todayItemText(const std::wstring& rmText) {
   return leftUnits(rmText, kItemTextUnits) + L"...";
-}
-
-std::wstring todayTimeText(const store::Value& rmTime) noexcept {
-  try {
-    if (rmTime.isNull() || !parseReminderTime(rmTime.asText())) return {};
-    return formatReminderTime(rmTime.asText());
-  } catch (...) {
-    // A damaged time only empties its own cell; the rest of the list still fills.
-    return {};
-  }
 }
 
 bool isListedToday(const ReminderRecord& record, Date today) {
@@ -69,7 +55,7 @@ std::vector<TodayRow> selectTodayRows(const std::vector<ReminderRecord>& records
     std::optional<TimeKey> key;
     if (!r.rm_time.isNull()) key = timeKeyOf(r.rm_time.asText());
     keyed.push_back({std::move(key),
-                     TodayRow{todayItemText(r.rm_text.asText()), todayTimeText(r.rm_time),
+                     TodayRow{todayItemText(r.rm_text.asText()), reminderTimeText(r.rm_time),
                               r.rm_status.asText() == L"A"}});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

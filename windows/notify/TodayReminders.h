@@ -28,8 +28,6 @@ struct TodayRow {
 };
 
 std::wstring todayItemText(const std::wstring& rmText);
-// formatReminderTime of the stored time, or empty when it does not read as a time. Never throws.
-std::wstring todayTimeText(const store::Value& rmTime) noexcept;
 // Active ("A") and either daily ("1") or dated today: both fire today.
 bool isListedToday(const ReminderRecord& record, Date today);
 // The rows to list, in the order of their stored time (earliest first); rows whose time cannot

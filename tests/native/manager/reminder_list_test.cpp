@@ -65,7 +65,7 @@ TEST(ListTimeText, FormatsStoredTimesAndLeavesDamagedOnesEmpty) {
                {L"zz30", L""},        {L"99", L""},          {L"2400", L""},
                {L"0960", L""},        {L"09050", L""}};
   for (const Case& c : cases)
-    EXPECT_EQ(nw::manager::listTimeText(c.stored), c.expected) << toUtf8(c.stored.asText());
+    EXPECT_EQ(reminderTimeText(c.stored), c.expected) << toUtf8(c.stored.asText());
 }
 
 TEST(MakeListRow, CellsAndStyleForEachKindOfRow) {

@@ -51,7 +51,7 @@ TEST(TodayTimeText, FormatsStoredTimesAndLeavesDamagedOnesEmpty) {
       {L"ab12", L""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(nw::notify::todayTimeText(c.stored), c.expected) << toUtf8(c.stored.asText());
+    EXPECT_EQ(reminderTimeText(c.stored), c.expected) << toUtf8(c.stored.asText());
 }
 
 TEST(IsListedToday, ActiveRowsDatedTodayAndActiveDailyRows) {
