@@ -331,6 +331,53 @@ int setPicker(HWND picker, const char* value) {
   return SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(buf.remote())) ? 0 : 1;
 }
 
+// A list view item's whole row and its check box, in screen coordinates. The check box is the
+// item's state image, at the left end of the row before the label.
+int itemRect(HWND lv, int index) {
+  RemoteBuffer buf(lv, sizeof(RECT));
+  if (!buf.ok()) return 1;
+  RECT rects[2] = {};
+  const int kinds[2] = {LVIR_BOUNDS, LVIR_LABEL};
+  for (int k = 0; k < 2; ++k) {
+    RECT r{};
+    r.left = kinds[k];
+    buf.write(0, &r, sizeof(r));
+    if (!SendMessageW(lv, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(buf.remote()))) return 1;
+    buf.read(0, &rects[k], sizeof(RECT));
+    MapWindowPoints(lv, nullptr, reinterpret_cast<POINT*>(&rects[k]), 2);
+  }
+  const RECT& row = rects[0];
+  const RECT& label = rects[1];
+  const long middle = (row.top + row.bottom) / 2;
+  std::fprintf(out, "ITEM %ld %ld %ld %ld center=%ld,%ld check=%ld,%ld\n", row.left, row.top, row.right,
+               row.bottom, (label.left + label.right) / 2, middle, (row.left + label.left) / 2, middle);
+  return 0;
+}
+
+// Waits for a process to end: "EXITED code" when it has (or is gone already), "TIMEOUT" when
+// it is still running after the timeout.
+int waitExit(DWORD pid, DWORD timeout) {
+  HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!p) {
+    if (GetLastError() == ERROR_INVALID_PARAMETER) {  // no such process any more
+      std::fprintf(out, "EXITED gone\n");
+      return 0;
+    }
+    std::fprintf(out, "ERROR cannot open process %lu (%lu)\n", pid, GetLastError());
+    return 2;
+  }
+  const DWORD waited = WaitForSingleObject(p, timeout);
+  DWORD code = 0;
+  GetExitCodeProcess(p, &code);
+  CloseHandle(p);
+  if (waited != WAIT_OBJECT_0) {
+    std::fprintf(out, "TIMEOUT\n");
+    return 1;
+  }
+  std::fprintf(out, "EXITED %lu\n", code);
+  return 0;
+}
+
 int terminate(DWORD pid) {
   HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
   if (!p) return 1;
@@ -350,6 +397,8 @@ int usage() {
                "  close HWND | command HWND ID | activate HWND | foreground\n"
                "  wait-foreground HWND [--timeout MS]\n"
                "  tabrect HWND INDEX | setpicker HWND 'YYYY-MM-DD HH:MM' | terminate PID\n"
+               "  itemrect HWND INDEX          a list view row and its check box\n"
+               "  wait-exit PID [--timeout MS] until the process has ended\n"
                "  sql FILE STATEMENT          rows of a statement on a database file\n"
                "filter: --title T --untitled --contains T --class C --pid P --visible --hidden\n");
   return 2;
@@ -435,6 +484,12 @@ int main(int argc, char** argv) {
     rc = tabRect(parseHwnd(argv[i]), std::atoi(argv[i + 1]));
   } else if (cmd == "setpicker" && i + 1 < argc) {
     rc = setPicker(parseHwnd(argv[i]), argv[i + 1]);
+  } else if (cmd == "itemrect" && i + 1 < argc) {
+    rc = itemRect(parseHwnd(argv[i]), std::atoi(argv[i + 1]));
+  } else if (cmd == "wait-exit" && i < argc) {
+    DWORD timeout = 30000;
+    parseFilter(argc, argv, i + 1, &timeout, nullptr);
+    rc = waitExit(std::strtoul(argv[i], nullptr, 0), timeout);
   } else if (cmd == "terminate" && i < argc) {
     rc = terminate(std::strtoul(argv[i], nullptr, 0));
   } else if (cmd == "sql" && i + 1 < argc) {

@@ -79,12 +79,11 @@ start_program() {
   LAST_LAUNCHER=$!
 }
 
-# Starts the program in a desktop of its own and waits until its start is over: sets LAUNCHER,
-# TODAY (the today's window's probe line), PID (recorded for the cleanup) and STARTUP (the
-# invisible startup window's line), and puts the user's Run value back.
+# Starts the program in a desktop of its own (or the one there already) and waits until its
+# start is over: sets TODAY (the today's window's probe line), PID (recorded for the cleanup)
+# and STARTUP (the invisible startup window's line), and puts the user's Run value back.
 start_resident() {
   start_program
-  LAUNCHER=$LAST_LAUNCHER
   wait_desktop
   TODAY=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
   PID=$(field pid "$TODAY")
@@ -94,13 +93,12 @@ start_resident() {
   restore_run_value
 }
 
-# Closes the program from outside: its icon goes, and the program ends.
+# Closes the program from outside: its icon goes, and the program's own process ends (not only
+# the launcher, which may have returned long before).
 close_resident() {
-  probe close "$(hwnd_of "$STARTUP")" >/dev/null
+  probe close "$(hwnd_of "$STARTUP")" >/dev/null || fail "cannot ask the program to close"
   probe wait-icon --gone --timeout 15000 >/dev/null || fail "the icon stayed"
-  for _ in $(seq 1 150); do kill -0 "$LAUNCHER" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$LAUNCHER" 2>/dev/null && fail "the program did not end"
-  return 0
+  wait_exit "$PID" 15000 || fail "the program did not end"
 }
 
 # The desktop's X window, for xdotool: its coordinates are the Wine desktop's.
@@ -172,4 +170,24 @@ list_rows() {  # number of rows of a list view
   probe listview "$1" | tr -d '\r' | sed -n 's/^ROWS //p'
 }
 
-sql() { probe sql "$MDB" "$1" | tr -d '\r'; }
+# The database needs no desktop: this works before the program has started one.
+sql() { wine "$PROBE" sql "$MDB" "$1" | tr -d '\r'; }
+
+# Whether a top-level window matches the filter. A probe that cannot look fails the scenario
+# rather than answer "no such window".
+has_window() {
+  local out
+  out=$(probe windows "$@") || fail "the probe could not list windows ($*)"
+  printf '%s\n' "$out" | tr -d '\r' | grep -q '^WINDOW'
+}
+
+# Waits until a process (its Windows id) has ended: true when it has, false when it still runs
+# after the timeout. A probe that cannot watch it fails the scenario.
+wait_exit() {  # wait_exit PID TIMEOUT_MS
+  local rc=0
+  probe wait-exit "$1" --timeout "$2" >/dev/null || rc=$?
+  case $rc in
+    0 | 1) return "$rc" ;;
+    *) fail "the probe could not watch process $1 (code $rc)" ;;
+  esac
+}

@@ -11,7 +11,6 @@ SCENARIO=tray PROBE=$1 DIST=$2
 make_folder
 save_run_value
 start_program
-FIRST_LAUNCHER=$LAST_LAUNCHER
 wait_desktop
 
 log "waiting for the start to finish (today's reminders window)"
@@ -19,8 +18,7 @@ today=$(wait_window --title "Today's Reminders" --visible --timeout 60000)
 PID=$(field pid "$today")
 PROGRAM_PIDS+=("$PID")
 startup=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --hidden --timeout 5000)
-probe windows --pid "$PID" --class "$FORM" --title Nudgewell --visible | tr -d '\r' | grep -q '^WINDOW' \
-  && fail "the startup window is visible"
+has_window --pid "$PID" --class "$FORM" --title Nudgewell --visible && fail "the startup window is visible"
 
 log "the Run value names the program in quotes"
 expected="\"$(winpath "$FOLDER/Nudgewell.exe")\""
@@ -73,7 +71,6 @@ log "a second start is refused"
 before=$(sql "select rm_pk, rm_status from reminder_master order by rm_pk")
 run_before=$(run_value)
 start_program
-SECOND_LAUNCHER=$LAST_LAUNCHER
 box=$(probe wait --class '#32770' --contains "$ALREADY" --visible --timeout 30000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
   || fail "no message from the second start"
 SECOND_PID=$(field pid "$box")
@@ -84,18 +81,19 @@ child_of "$(hwnd_of "$box")" Static "$ALREADY" | grep -q . || fail "message text
 ok=$(child_of "$(hwnd_of "$box")" Button OK)
 read -r OX OY < <(center_of "$ok")
 click_at "$OX" "$OY"
-for _ in $(seq 1 150); do kill -0 "$SECOND_LAUNCHER" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$SECOND_LAUNCHER" 2>/dev/null && fail "the second instance did not end"
-probe windows --pid "$SECOND_PID" | tr -d '\r' | grep -q '^WINDOW' && fail "the second instance left windows"
+# The launcher of a second start returns at once when the desktop is there already: what must
+# end is the program's own second process.
+wait_exit "$SECOND_PID" 15000 || fail "the second instance did not end"
+has_window --pid "$SECOND_PID" && fail "the second instance left windows"
 [ "$(sql "select rm_pk, rm_status from reminder_master order by rm_pk")" = "$before" ] || fail "the table changed"
 [ "$(run_value)" = "$run_before" ] \
   || fail "the Run value changed"
-probe windows --pid "$PID" --class "$FORM" --title Nudgewell --visible | tr -d '\r' | grep -q '^WINDOW' || fail "the first instance lost its window"
+has_window --pid "$PID" --class "$FORM" --title Nudgewell --visible || fail "the first instance lost its window"
+wait_exit "$PID" 0 && fail "the first instance ended"
 probe tray | tr -d '\r' | grep -q '^ICON' || fail "the icon went with the second start"
 
 log "closing the program removes the icon"
 probe close "$(hwnd_of "$startup")" >/dev/null
 probe wait-icon --gone --timeout 15000 >/dev/null || fail "the icon stayed after the program was closed"
-for _ in $(seq 1 150); do kill -0 "$FIRST_LAUNCHER" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$FIRST_LAUNCHER" 2>/dev/null && fail "the program did not end"
+wait_exit "$PID" 15000 || fail "the program did not end"
 log "PASS"
