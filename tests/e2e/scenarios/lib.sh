@@ -181,6 +181,18 @@ has_window() {
   printf '%s\n' "$out" | tr -d '\r' | grep -q '^WINDOW'
 }
 
+# Whether a window matching the filter comes up within the timeout. A probe that cannot look
+# fails the scenario rather than answer "none came".
+window_comes() {  # window_comes TIMEOUT_MS FILTER...
+  local timeout=$1 rc=0
+  shift
+  probe wait "$@" --timeout "$timeout" >/dev/null 2>&1 || rc=$?
+  case $rc in
+    0 | 1) return "$rc" ;;
+    *) fail "the probe could not look for windows ($*, code $rc)" ;;
+  esac
+}
+
 # Waits until a process (its Windows id) has ended: true when it has, false when it still runs
 # after the timeout. A probe that cannot watch it fails the scenario.
 wait_exit() {  # wait_exit PID TIMEOUT_MS

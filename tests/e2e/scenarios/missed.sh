@@ -54,7 +54,7 @@ probe activate "$TODAY_WINDOW" >/dev/null || true
 read -r IX IY < <(icon_center)
 double_click_at "$IX" "$IY"
 probe wait-foreground "$ALERT" --timeout 15000 >/dev/null || fail "the alert did not come to the front"
-probe wait --pid "$PID" --class "$FORM" --title Nudgewell --visible --timeout 2000 >/dev/null 2>&1 \
+window_comes 2000 --pid "$PID" --class "$FORM" --title Nudgewell --visible \
   && fail "the manager window opened under the alert"
 
 log "OK closes it"
@@ -62,8 +62,7 @@ ok=$(child_of "$ALERT" Static OK)
 read -r OX OY < <(visible_center "$ok" "$alert")
 click_at "$OX" "$OY"
 probe wait --pid "$PID" --class "$FORM" --untitled --visible --gone --timeout 15000 >/dev/null || fail "OK did not close the alert"
-probe windows --pid "$PID" --title "Today's Reminders" --visible | tr -d '\r' | grep -q '^WINDOW' \
-  || fail "the today's window went with the alert"
+has_window --pid "$PID" --title "Today's Reminders" --visible || fail "the today's window went with the alert"
 
 log "closing the program"
 close_resident
@@ -71,8 +70,7 @@ close_resident
 log "second start: nothing was missed since"
 start_resident  # in a new desktop: the first one went with the program
 # The alert would come at once after the today's window; five seconds is far more than that.
-probe wait --pid "$PID" --class "$FORM" --untitled --visible --timeout 5000 >/dev/null 2>&1 \
-  && fail "an alert came up at the second start"
+window_comes 5000 --pid "$PID" --class "$FORM" --untitled --visible && fail "an alert came up at the second start"
 [ "$(sql "select rm_status from reminder_master order by rm_pk" | tr '\n' ' ')" = "D D A " ] || fail "the statuses changed"
 
 close_resident
