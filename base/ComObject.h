@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <climits>
 #include <span>
 
 namespace nw::com {
@@ -78,7 +79,13 @@ class ComObject : public Interfaces..., protected InterfaceTable<Derived> {
   STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
   STDMETHODIMP_(ULONG) Release() override {
     LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
+    if (n == 0) {
+      // What the destructor lets go of may call back into the object on its way out (a
+      // subscriber's teardown leaving through a pointer it kept). A count far from 0 lets such
+      // an AddRef and Release pass without ending the object a second time.
+      refs_ = kGoing;
+      delete this;
+    }
     return static_cast<ULONG>(n);
   }
 
@@ -89,6 +96,7 @@ class ComObject : public Interfaces..., protected InterfaceTable<Derived> {
   virtual ~ComObject() = default;
 
  private:
+  static constexpr LONG kGoing = LONG_MAX / 2;
   LONG refs_ = 1;
 };
 

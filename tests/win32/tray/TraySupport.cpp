@@ -48,7 +48,10 @@ STDMETHODIMP RecordingSink::QueryInterface(REFIID riid, void** ppv) {
 
 STDMETHODIMP_(ULONG) RecordingSink::Release() {
   ULONG n = --refs_;
-  if (n == 0) delete this;
+  if (n == 0) {
+    if (onLastRelease) onLastRelease();
+    delete this;
+  }
   return n;
 }
 

@@ -54,7 +54,8 @@ class ComApartment {
 
 // An IDispatch subscriber that records the DISPID of every call it receives. Optionally it
 // releases a given object from inside its first event (a client that lets go while handling),
-// and runs onEvent after recording each event (a client that subscribes or leaves meanwhile).
+// and runs onEvent after recording each event (a client that subscribes or leaves meanwhile),
+// and onLastRelease just before it goes (a client whose teardown calls back into the source).
 class RecordingSink final : public IDispatch {
  public:
   static ComPtr<RecordingSink> make();
@@ -63,6 +64,7 @@ class RecordingSink final : public IDispatch {
   std::vector<UINT> argCounts;
   IUnknown* releaseOnEvent = nullptr;
   std::function<void(DISPID)> onEvent;
+  std::function<void()> onLastRelease;
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }

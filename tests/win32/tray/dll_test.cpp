@@ -746,4 +746,49 @@ TEST_F(DllTest, ReleasingTheObjectDropsItsSubscribers) {
   EXPECT_EQ(sink->refs(), 1u);
 }
 
+TEST_F(DllTest, SubscriberCallingBackWhileTheObjectGoesDoesNotEndItTwice) {
+  // The object lets go of its subscribers as it goes. A subscriber whose own teardown then
+  // touches the object through a pointer it kept (to leave, or to look at it) must not bring
+  // the count back through 0 and end the object a second time.
+  auto canUnload = dll.entry<NoArgsFn>("DllCanUnloadNow");
+  ASSERT_NE(canUnload, nullptr);
+  ASSERT_EQ(canUnload(), S_OK);
+  struct Case { const char* name; bool throughPoint; };
+  const Case cases[] = {{"through the object", false}, {"through its connection point", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto before = hiddenWindowsOfThisThread();
+    ComPtr<_Perchlight> tray;
+    ASSERT_EQ(createFromLibrary(dll, tray), S_OK);
+    ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(tray.as(IID_IConnectionPointContainer, container), S_OK);
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID___Perchlight, point.put()), S_OK);
+    IUnknown* kept = c.throughPoint ? static_cast<IUnknown*>(point.get()) : static_cast<IUnknown*>(tray.get());
+    IConnectionPoint* keptPoint = point.get();
+    container.reset();
+
+    auto sink = RecordingSink::make();
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink.get(), &cookie), S_OK);
+    point.reset();
+    bool calledBack = false;
+    HRESULT leaving = S_OK;
+    sink->onLastRelease = [&] {
+      calledBack = true;
+      kept->AddRef();
+      kept->Release();
+      leaving = keptPoint->Unadvise(cookie);
+    };
+    sink.detach()->Release();  // the object now holds the sink's only reference
+
+    EXPECT_EQ(tray.detach()->Release(), 0u);
+    EXPECT_TRUE(calledBack);
+    EXPECT_EQ(leaving, CONNECT_E_NOCONNECTION);  // the object had already let it go
+    EXPECT_TRUE(newHiddenWindow(before) == nullptr);
+    EXPECT_EQ(hiddenWindowsOfThisThread().size(), before.size());
+    EXPECT_EQ(canUnload(), S_OK);  // the object counted out once, not twice
+  }
+}
+
 }  // namespace
