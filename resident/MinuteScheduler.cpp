@@ -60,18 +60,27 @@ void FrmStartup::tmrMain_Timer() {
   s.tracker.checked(now);
   s.failureReported = false;
 
-  // The reminders the start-up sweep retired were due while nobody was there to see them; a
-  // tick never takes them off the alert before the user has clicked OK. A tick's own messages
-  // come and go above them as they would on an alert of their own.
-  const std::wstring& missed = s.missedOnView;
+  if (!s.missedOnView.empty()) {
+    // The reminders the start-up sweep retired were due while nobody was there to see them: a
+    // tick never takes them off the alert before the user has clicked OK. This minute's
+    // messages come and go above them as they would on an alert of their own; only that part
+    // of the text changes, so a long list is not laid out again, and while nothing new falls
+    // due the user reading down it stays where they are.
+    tk::TextBox& box = frmShowAlert.txtReminder;
+    if (due.found) {
+      const std::wstring above = due.text + nw::resident::kMessageSeparator;
+      box.replaceRange(0, s.dueAbove, above);
+      s.dueAbove = above.size();
+      box.scrollToTop();
+      tk::Beep();
+    } else if (s.dueAbove != 0) {
+      box.replaceRange(0, s.dueAbove, L"");
+      s.dueAbove = 0;
+    }
+    return;
+  }
 
   if (!due.found) {
-    if (!missed.empty()) {
-      // Only the messages of an earlier minute go; the text is left alone when nothing changes,
-      // so a user reading down a long list is not sent back to its top every minute.
-      if (frmShowAlert.txtReminder.text() != missed) frmShowAlert.txtReminder.setText(missed);
-      return;
-    }
     // Nothing due: an alert still open from an earlier minute closes, and the tick that opened
     // it finishes.
     frmShowAlert.Unload();
@@ -80,29 +89,31 @@ void FrmStartup::tmrMain_Timer() {
 
   frmShowAlert.Load();
   frmShowAlert.txtReminder.setText(L"");
-  frmShowAlert.txtReminder.setText(missed.empty() ? due.text
-                                                  : due.text + nw::resident::kMessageSeparator + missed);
+  frmShowAlert.txtReminder.setText(due.text);
   tk::Beep();
   // An alert that is up already just shows the new text; this tick then returns at once and
   // the one that opened it keeps waiting.
   if (!frmShowAlert.isShownModal()) {
     frmShowAlert.Show(1);
-    s.missedOnView.clear();
+    s.missedSeen();  // in case they were announced inside this show
   }
 }
 
 void FrmStartup::announceMissed(const std::wstring& missed) {
   State& s = *state_;
-  const std::wstring shown = frmShowAlert.isShownModal() ? frmShowAlert.txtReminder.text() : L"";
+  // A tick's alert that is up already keeps its messages, above the missed ones.
+  const std::wstring above =
+      frmShowAlert.isShownModal() ? frmShowAlert.txtReminder.text() + nw::resident::kMessageSeparator : L"";
   s.missedOnView = missed;
+  s.dueAbove = above.size();
   frmShowAlert.Load();
-  frmShowAlert.txtReminder.setText(shown.empty() ? missed : shown + nw::resident::kMessageSeparator + missed);
+  // Ten thousand missed reminders are megabytes of text: the alert comes up with the first of
+  // them, and the rest follow while the user reads.
+  frmShowAlert.txtReminder.setTextInSlices(above + missed);
   tk::Beep();
-  // Ticks run inside this show as inside a tick's own (see tmrMain_Timer); they keep these
-  // entries on view until the user clicks OK.
   if (!frmShowAlert.isShownModal()) {
     frmShowAlert.Show(1);
-    s.missedOnView.clear();
+    s.missedSeen();
   }
 }
 

@@ -2,6 +2,7 @@
 // What the startup window keeps between its events, shared by the files of its roles: the
 // start and the end (frmStartup.cpp), the tray icon (TrayHookup.cpp), the minute scheduler
 // (MinuteScheduler.cpp). Nothing outside resident/ includes this.
+#include <cstddef>
 #include <string>
 
 #include "resident/TrayHookup.h"
@@ -29,7 +30,15 @@ struct FrmStartup::State {
   bool failureBoxOpen = false;
 
   // What the start-up sweep retired, as the alert says it: waiting for the alert until that
-  // comes up, then on view (missedOnView) until the alert closes.
+  // comes up (missedText), then on view (missedOnView) until the alert closes, with the
+  // current minute's messages above it taking the first dueAbove units of the alert's text.
   std::wstring missedText;
   std::wstring missedOnView;
+  std::size_t dueAbove = 0;
+
+  // The alert that showed them has closed.
+  void missedSeen() {
+    missedOnView.clear();
+    dueAbove = 0;
+  }
 };

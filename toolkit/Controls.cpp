@@ -350,6 +350,20 @@ bool CheckBox::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) 
 namespace {
 
 constexpr UINT_PTR kTextSubclass = 1;
+// The edit control's own timers (it scrolls with one while the mouse drags a selection) have
+// other numbers.
+constexpr UINT_PTR kSliceTimer = 0x4E57;
+// About 60 ms of layout each under Wine, where a box lays out some 300,000 characters a
+// second; a slice ends where a line does.
+constexpr std::size_t kSliceUnits = 16000;
+
+// Where a slice of text from `from` ends: at the line break at or after kSliceUnits, so the
+// next slice starts a line of its own and the lines on view never change under the user.
+std::size_t sliceEnd(const std::wstring& text, std::size_t from) {
+  if (text.size() - from <= kSliceUnits) return text.size();
+  const std::size_t br = text.find(L"\r\n", from + kSliceUnits);
+  return br == std::wstring::npos ? text.size() : br;
+}
 
 LRESULT CALLBACK textBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
   auto* box = reinterpret_cast<TextBox*>(ref);
@@ -383,7 +397,12 @@ LRESULT CALLBACK textBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UIN
           wParam = ch;
         }
         break;
+      case WM_TIMER:
+        if (wParam != kSliceTimer) break;
+        if (box->hwnd() != h || !box->appendSlice()) KillTimer(h, kSliceTimer);
+        return 0;
       case WM_NCDESTROY:
+        KillTimer(h, kSliceTimer);
         RemoveWindowSubclass(h, &textBoxProc, kTextSubclass);
         break;
       default:
@@ -415,7 +434,59 @@ void TextBox::create(Parent& parent, const TwipsRect& r, const Options& options)
 
 void TextBox::setText(const std::wstring& text) {
   if (!hwnd()) notCreated();
+  pending_.clear();
+  KillTimer(hwnd(), kSliceTimer);
   SetWindowTextW(hwnd(), text.c_str());
+}
+
+void TextBox::setTextInSlices(const std::wstring& text) {
+  const std::size_t first = sliceEnd(text, 0);
+  setText(text.substr(0, first));
+  if (first == text.size()) return;
+  pending_ = text.substr(first);
+  // A timer's turn comes when the queue holds no input and nothing to paint: the window is up
+  // and answers the user between two slices.
+  SetTimer(hwnd(), kSliceTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+bool TextBox::appendSlice() {
+  if (pending_.empty() || !hwnd()) return false;
+  const std::size_t end = sliceEnd(pending_, 0);
+  const std::size_t length = static_cast<std::size_t>(GetWindowTextLengthW(hwnd()));
+  replaceRange(length, length, pending_.substr(0, end));
+  pending_.erase(0, end);
+  return !pending_.empty();
+}
+
+void TextBox::replaceRange(std::size_t start, std::size_t end, const std::wstring& text) {
+  if (!hwnd()) notCreated();
+  const HWND h = hwnd();
+  DWORD selStart = 0, selEnd = 0;
+  SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+  const LRESULT firstLine = SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0);
+  const std::size_t firstOnView = static_cast<std::size_t>(SendMessageW(h, EM_LINEINDEX, firstLine, 0));
+  const LRESULT linesBefore = SendMessageW(h, EM_GETLINECOUNT, 0, 0);
+  // Replacing moves the caret to the new text and scrolls it into view; nothing of that may
+  // reach the screen before the view is back where the user had it.
+  SendMessageW(h, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(h, EM_SETSEL, start, end);
+  SendMessageW(h, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  const auto follow = [&](std::size_t p) -> std::size_t {
+    if (p >= end) return p - (end - start) + text.size();
+    return p > start ? start : p;
+  };
+  SendMessageW(h, EM_SETSEL, follow(selStart), follow(selEnd));
+  LRESULT wantFirst = firstLine;
+  if (start < firstOnView) wantFirst += SendMessageW(h, EM_GETLINECOUNT, 0, 0) - linesBefore;
+  SendMessageW(h, EM_LINESCROLL, 0, wantFirst - SendMessageW(h, EM_GETFIRSTVISIBLELINE, 0, 0));
+  SendMessageW(h, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void TextBox::scrollToTop() {
+  if (!hwnd()) notCreated();
+  SendMessageW(hwnd(), EM_SETSEL, 0, 0);
+  SendMessageW(hwnd(), EM_SCROLLCARET, 0, 0);
 }
 
 std::wstring TextBox::text() const { return detail::windowText(hwnd()); }

@@ -125,9 +125,24 @@ class TextBox : public Control {
   void create(Parent& parent, const TwipsRect& r, const Options& options);
   void setText(const std::wstring& text);
   std::wstring text() const;
+  // A multi-line box lays out its whole text again whenever it is set, which for megabytes
+  // takes seconds. This puts the first lines in at once and the rest a slice at a time from the
+  // message loop, so the window can come up and take input meanwhile; the view and the
+  // selection stay where they are. setText drops what is still to come.
+  void setTextInSlices(const std::wstring& text);
+  bool filling() const { return !pending_.empty(); }
+  // Puts text in place of the UTF-16 units [start, end) of what the box holds, laying out only
+  // what changed. The selection and the view stay on the text they showed.
+  void replaceRange(std::size_t start, std::size_t end, const std::wstring& text);
+  void scrollToTop();
   // Each typed character; the handler may change it (0 swallows it). Pasted text does not pass.
   std::function<void(wchar_t& ch)> onKeyPress;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  // The next slice of setTextInSlices (the box's timer calls it); false when all are in.
+  bool appendSlice();
+
+ private:
+  std::wstring pending_;  // what setTextInSlices still has to put in
 };
 
 // A captioned frame (group box). Controls created with the frame as parent are positioned

@@ -1,6 +1,6 @@
-// Shows the alert with two messages and the today's reminders window over a small demo
-// database, and writes what each looks like on the screen into OUTDIR as alert.bmp and
-// today.bmp.
+// Shows the alert with two messages, the alert with what the start found missed, and the
+// today's reminders window over a small demo database, and writes what each looks like on the
+// screen into OUTDIR as alert.bmp, missed.bmp and today.bmp.
 //
 //   notify_shots.exe OUTDIR
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/RunError.h"
+#include "resident/core/ExpirySweep.h"
 #include "tests/win32/support/WindowShot.h"
 #include "toolkit/App.h"
 #include "windows/notify/frmDaywiesReminder.h"
@@ -47,6 +48,19 @@ int wmain(int argc, wchar_t** argv) {
         L"Standup with the design team in room 4.");
     frmShowAlert.Show(0);
     run.shoot(frmShowAlert.hwnd(), L"alert.bmp");
+    frmShowAlert.Unload();
+
+    // After some days away: what the start retired, as the alert announces it.
+    frmShowAlert.Load();
+    frmShowAlert.Timer1.setEnabled(false);
+    frmShowAlert.txtReminder.setText(nw::resident::missedRemindersText(
+        {{{2024, 3, 9}, store::Value(L"0930"), L"Pay the rent"},
+         {{2024, 3, 12}, store::Value(L"1405"), L"Call the garage about the winter tyres."},
+         {{2024, 3, 14}, store::Value(L"1900"), L"Book the train tickets for Easter"},
+         {{2024, 3, 14}, store::Value(L"2215"), L"Take the bins out"}},
+        tk::formatLongDate));
+    frmShowAlert.Show(0);
+    run.shoot(frmShowAlert.hwnd(), L"missed.bmp");
     frmShowAlert.Unload();
 
     frmDaywiesReminder.Show(0);

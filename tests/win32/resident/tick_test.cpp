@@ -456,7 +456,9 @@ TEST_F(Missed, TheAlertListsThemWithWhenTheyWereDueAndTicksKeepThemUpUntilOk) {
 }
 
 // Ten thousand reminders from a long absence go into the one alert, all of them, and it
-// scrolls. How long that takes is measured by the missed-reminders benchmark.
+// scrolls. The alert comes up with the first of them and takes the rest while it is up, the
+// user's place in the list staying where it is. How long it takes is measured by the
+// missed-reminders benchmark.
 TEST_F(Missed, ALargeBacklogGoesIntoTheOneScrollingAlert) {
   {
     store::Connection cn;
@@ -469,16 +471,32 @@ TEST_F(Missed, ALargeBacklogGoesIntoTheOneScrollingAlert) {
     cn.CommitTrans();
     cn.Close();
   }
-  std::wstring text;
-  bool scrolls = false;
+  std::wstring atFirst, text;
+  bool upAtFirst = false, filled = false, scrolls = false;
+  LRESULT placeBefore = -1, placeAfter = -2;
+  const std::wstring missed =
+      nw::resident::missedRemindersText(nw::resident::sweepExpiredOneTime(sConnString), tk::formatLongDate);
   later([&] {
-    text = frmShowAlert.txtReminder.text();
     const HWND box = frmShowAlert.txtReminder.hwnd();
-    scrolls = (GetWindowLongW(box, GWL_STYLE) & WS_VSCROLL) != 0 &&
-              SendMessageW(box, EM_GETLINECOUNT, 0, 0) > 20000;
+    atFirst = frmShowAlert.txtReminder.text();
+    upAtFirst = IsWindowVisible(frmShowAlert.hwnd()) != 0;
+    // The user pages down a few times while the rest comes in.
+    for (int i = 0; i < 3; ++i) PostMessageW(box, WM_VSCROLL, SB_PAGEDOWN, 0);
+    restest::waitFor([&] { return false; }, 200);
+    placeBefore = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+    filled = restest::waitFor([] { return !frmShowAlert.txtReminder.filling(); }, 60000);
+    placeAfter = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
+    text = frmShowAlert.txtReminder.text();
+    scrolls = (GetWindowLongW(box, GWL_STYLE) & WS_VSCROLL) != 0 && SendMessageW(box, EM_GETLINECOUNT, 0, 0) > 20000;
     clickOk();
   });
-  announceWhatTheSweepRetired();
+  frmStartup.announceMissed(missed);
+  EXPECT_TRUE(upAtFirst);
+  EXPECT_LT(atFirst.size(), 100000u) << "the alert waited for the whole text";
+  EXPECT_EQ(text.substr(0, atFirst.size()), atFirst);
+  ASSERT_TRUE(filled);
+  EXPECT_GT(placeBefore, 0) << "paging down did nothing";
+  EXPECT_EQ(placeAfter, placeBefore) << "the list moved under the user";
   EXPECT_TRUE(scrolls);
   EXPECT_EQ(text.rfind(L"Missed: ", 0), 0u);
   EXPECT_NE(text.find(L"\r\nold 9999" + sep), std::wstring::npos) << "the oldest comes first";
@@ -486,6 +504,7 @@ TEST_F(Missed, ALargeBacklogGoesIntoTheOneScrollingAlert) {
   std::size_t entries = 0;
   for (std::size_t at = text.find(L"Missed: "); at != std::wstring::npos; at = text.find(L"Missed: ", at + 1)) ++entries;
   EXPECT_EQ(entries, 10000u);
+  EXPECT_EQ(text, missed) << "the slices put together are not the whole text";
 }
 
 }  // namespace
