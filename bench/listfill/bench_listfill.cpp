@@ -14,6 +14,7 @@
 
 #include "bench/common/ReminderMix.h"
 #include "bench/common/ListCells.h"
+#include "bench/common/MixDatabase.h"
 #include "base/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
@@ -24,36 +25,6 @@
 #include "windows/manager/frmReminders.h"
 
 namespace {
-
-struct Folder {
-  std::wstring path;
-  Folder() {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    path = std::wstring(temp) + L"nw-listfill-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(path.c_str(), nullptr);
-  }
-  ~Folder() {
-    DeleteFileW((path + L"\\Nudgewell.mdb").c_str());
-    RemoveDirectoryW(path.c_str());
-  }
-};
-
-void fill(int rows) {
-  store::Connection cn;
-  cn.Open(sConnString);
-  cn.BeginTrans();
-  for (const bench::MixedReminder& r : bench::reminderMix(rows)) {
-    wchar_t time[8];
-    std::swprintf(time, 8, L"%02d%02d", r.hour, r.minute);
-    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
-               L"values (?, ?, ?, ?, ?)",
-               {formatIsoDate(addDays(Date{2022, 1, 1}, r.dayOffset)), std::wstring(time), r.text,
-                r.daily ? L"1" : L"0", r.active ? L"A" : L"D"});
-  }
-  cn.CommitTrans();
-  cn.Close();
-}
 
 double seconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER freq) {
   return double(to.QuadPart - from.QuadPart) / double(freq.QuadPart);
@@ -66,10 +37,8 @@ int wmain(int argc, wchar_t** argv) {
   const int runs = argc > 2 ? std::max(1, _wtoi(argv[2])) : 7;
   tk::initApplication();
   try {
-    Folder folder;
-    sConnString = makeConnString(folder.path);
-    store::createDatabase(store::dataSourceOf(sConnString));
-    fill(rows);
+    bench::MixDatabase db(L"listfill");
+    db.fill(rows);
     setTestClock([] { return LocalDateTime{Date{2024, 3, 15}, 9, 0, 0}; });
     int boxes = 0;
     tk::setMsgBoxHandler([&boxes](const std::wstring& text, UINT, const std::wstring&) {
