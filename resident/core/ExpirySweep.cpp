@@ -65,9 +65,10 @@ std::wstring missedRemindersText(const std::vector<RetiredReminder>& retired,
     if (!text.empty()) text += kMessageSeparator;
     text += L"Missed: ";
     text += spelling;
-    if (parseReminderTime(r.rm_time.utf8())) {
+    const std::wstring time = reminderTimeText(r.rm_time);
+    if (!time.empty()) {
       text += L", ";
-      text += formatReminderTime(r.rm_time.asText());
+      text += time;
     }
     text += L"\r\n";
     text += r.rm_text;
