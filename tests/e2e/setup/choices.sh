@@ -4,7 +4,8 @@
 # message; a copy that does not close when asked is ended after a few seconds; a folder with
 # spaces and non-ASCII letters works, and /RUN starts the program from there; the uninstaller's
 # switch deletes the reminders too, while a logon entry that starts another copy and a file of
-# the user's in the folder stay; the interactive uninstaller asks and keeps them by default.
+# the user's in the folder stay, and so does a copy running from elsewhere; the interactive
+# uninstaller asks and keeps them by default.
 #   choices.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
 set -euo pipefail
 SCENARIO=setup_choices PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
@@ -146,7 +147,19 @@ log "uninstall with the switch that deletes the reminders"
 OTHER='"C:\Portable\Nudgewell\Nudgewell.exe"'
 wine reg add "HKCU\\$RUN_KEY" /v Reminder /t REG_SZ /d "$OTHER" /f >/dev/null
 printf 'my notes\n' >"$DIR/notes.txt"
+# And a copy that runs from another folder is not the uninstaller's to close.
+(exec wine "$SHELLREAD" hung "$(winpath "$WORK/other.log")" >/dev/null 2>&1) &
+LAUNCHERS+=($!)
+for _ in $(seq 1 100); do
+  other=$(probe windows --class "$FORM" --title Nudgewell --hidden | tr -d '\r' | grep '^WINDOW' | grep -v "pid=$PID " | head -n 1 || true)
+  [ -n "$other" ] && break
+  sleep 0.1
+done
+[ -n "$other" ] || fail "the other copy did not start"
 run_uninstaller "$INSTDIR" /S /DELETEREMINDERS
+probe windows --pid "$(field pid "$other")" --class "$FORM" --title Nudgewell | tr -d '\r' | grep -q '^WINDOW' \
+  || fail "the uninstaller closed a copy that runs from elsewhere"
+[ ! -s "$WORK/other.log" ] || fail "the uninstaller asked a copy that runs from elsewhere to close"
 for _ in $(seq 1 100); do [ "$(program_windows "$PID")" = 0 ] && break; sleep 0.1; done
 [ "$(program_windows "$PID")" = 0 ] || fail "the program still runs after the uninstall"
 [ "$(ls -A "$DIR")" = notes.txt ] || fail "the program folder holds: $(ls -A "$DIR")"
