@@ -157,11 +157,10 @@ for _ in $(seq 1 100); do
 done
 [ -n "$other" ] || fail "the other copy did not start"
 run_uninstaller "$INSTDIR" /S /DELETEREMINDERS
-probe windows --pid "$(field pid "$other")" --class "$FORM" --title Nudgewell | tr -d '\r' | grep -q '^WINDOW' \
+has_window --pid "$(field pid "$other")" --class "$FORM" --title Nudgewell \
   || fail "the uninstaller closed a copy that runs from elsewhere"
 [ ! -s "$WORK/other.log" ] || fail "the uninstaller asked a copy that runs from elsewhere to close"
-for _ in $(seq 1 100); do [ "$(program_windows "$PID")" = 0 ] && break; sleep 0.1; done
-[ "$(program_windows "$PID")" = 0 ] || fail "the program still runs after the uninstall"
+wait_exit "$PID" 15000 || fail "the program still runs after the uninstall"
 [ "$(ls -A "$DIR")" = notes.txt ] || fail "the program folder holds: $(ls -A "$DIR")"
 [ "$(reg_value "$RUN_KEY" Reminder)" = "SZ $OTHER" ] || fail "the other copy's Run value went: $(reg_value "$RUN_KEY" Reminder)"
 [ "$(shellread shortcut Nudgewell)" = NONE ] || fail "the Start-menu shortcut stays"

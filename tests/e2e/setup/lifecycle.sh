@@ -27,7 +27,7 @@ grep -qxF "WORKDIR $INSTDIR" <<<"$lnk" || fail "the shortcut does not start in t
 check_uninstall_entry "$INSTDIR"
 # A silent setup starts the program only when asked to.
 sleep 3
-probe windows --class "$FORM" | tr -d '\r' | grep -q '^WINDOW' && fail "the silent setup started the program"
+! has_window --class "$FORM" || fail "the silent setup started the program"
 
 # Older program files than these, so the upgrade can be seen to replace them: the same files
 # with a few bytes more at their ends, which a program file and a wave file both carry unread.
@@ -74,7 +74,7 @@ NEW_PID=$(program_pid "$OLD_PID")
 [ -n "$NEW_PID" ] || fail "the program did not start again after the upgrade"
 PROGRAM_PIDS+=("$NEW_PID")
 icon_center >/dev/null
-[ "$(program_windows "$OLD_PID")" = 0 ] || fail "the old copy left windows"
+! has_window --pid "$OLD_PID" || fail "the old copy left windows"
 same_file "$WORK/reminders.before" "$DIR/Nudgewell.mdb" || fail "the new copy's start changed the reminders database"
 
 log "uninstall while the program runs"
@@ -83,8 +83,7 @@ WATCHER=$!
 run_uninstaller "$INSTDIR" /S
 wait "$WATCHER" || true
 [ "$(cat "$WORK/new.exit")" = "EXIT 0" ] || fail "the uninstall did not close the program the gentle way: $(cat "$WORK/new.exit")"
-for _ in $(seq 1 100); do [ "$(program_windows "$NEW_PID")" = 0 ] && break; sleep 0.1; done
-[ "$(program_windows "$NEW_PID")" = 0 ] || fail "the program still runs after the uninstall"
+wait_exit "$NEW_PID" 15000 || fail "the program still runs after the uninstall"
 probe wait-icon --gone --timeout 15000 >/dev/null || fail "the icon stayed after the uninstall"
 for f in Nudgewell.exe Perchlight.dll chimes.wav uninstall.exe; do
   [ ! -e "$DIR/$f" ] || fail "the uninstall left $f"

@@ -111,7 +111,6 @@ program_pid() {  # program_pid [NOT_PID]
   echo ""
 }
 
-program_windows() { probe windows --pid "$1" | tr -d '\r' | grep -c '^WINDOW' || true; }
 
 same_file() { cmp -s "$1" "$2"; }
 
