@@ -88,7 +88,17 @@ Control* firstTabStop(Form& form) { return neighbour(form, nullptr, false); }
 void focusByKeyboard(Control& control) {
   const HWND h = control.hwnd();
   SetFocus(h);
-  if (SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(h, EM_SETSEL, 0, -1);
+  if (SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    if (GetWindowLongW(h, GWL_STYLE) & ES_MULTILINE) {
+      // A message box is left with Enter and come back to for its next line: the caret goes
+      // after what is written, so the next key adds to it instead of replacing all of it.
+      const int end = GetWindowTextLengthW(h);
+      SendMessageW(h, EM_SETSEL, end, end);
+      SendMessageW(h, EM_SCROLLCARET, 0, 0);
+    } else {
+      SendMessageW(h, EM_SETSEL, 0, -1);
+    }
+  }
   // A keyboard user sees where the focus is.
   if (HWND root = GetAncestor(h, GA_ROOT)) SendMessageW(root, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }

@@ -168,6 +168,53 @@ TEST_F(ManagerKeys, EscapeInTheNewMessageKeepsThePageAndWhatWasTypedAndTheSaveSt
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
 }
 
+// Enter in the message box breaks the line and moves on to "Remind Me Daily"; a user who comes
+// back with Shift+Tab to write the next line must find the first one still there, with the
+// caret after it, not selected for the next key to overwrite.
+TEST_F(ManagerKeys, BackInTheNewMessageAfterEnterTheNextLineGoesOnAfterTheFirst) {
+  openManager();
+  pressKey(VK_TAB, kCtrl);
+  ASSERT_EQ(frmReminders.tbReminder.tab(), 1);
+  tabTo(L"txtReminderText");
+  nw::test::typeKeys(L"buy milk{ENTER}");
+  nw::test::pumpFor(50);
+  ASSERT_EQ(focused(), L"chkDaily");
+  pressKey(VK_TAB, kShift);
+  ASSERT_EQ(focused(), L"txtReminderText");
+  nw::test::typeKeys(L"and bread");
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"buy milk\r\nand bread");
+
+  // Round the whole window and back in with Tab: still nothing is lost.
+  tabTo(L"cmdHide");
+  tabTo(L"txtReminderText");
+  nw::test::typeKeys(L".");
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"buy milk\r\nand bread.");
+}
+
+TEST_F(ManagerKeys, BackInTheEditedMessageAfterEnterTheTextIsStillThere) {
+  const long long pk = insert({L"2024-03-20", L"0915", L"call mum", L"0", L"A"});
+  openManager();
+  tabTo(L"lstReminders");
+  pressKey(VK_HOME);
+  std::wstring afterEnter, afterTyping;
+  ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
+                         [&] {
+                           pressKey(VK_TAB);
+                           pressKey(VK_TAB);  // the message box
+                           pressKey(VK_END);
+                           nw::test::typeKeys(L" at six{ENTER}");
+                           nw::test::pumpFor(50);
+                           afterEnter = frmReminderEdit.txtReminderText.text();
+                           pressKey(VK_TAB, kShift);
+                           nw::test::typeKeys(L"bring cake");
+                           afterTyping = frmReminderEdit.txtReminderText.text();
+                           pressKey(VK_ESCAPE);
+                         }));
+  EXPECT_EQ(afterEnter, L"call mum at six\r\n");
+  EXPECT_EQ(afterTyping, L"call mum at six\r\nbring cake");
+  EXPECT_EQ(row(pk).text.asText(), L"call mum");
+}
+
 TEST_F(ManagerKeys, AltF4ClosesTheManagerAsItsCloseBoxDoes) {
   openManager();
   pressKey(VK_F4, kAlt);
