@@ -233,6 +233,7 @@ void Label::create(Parent& parent, const TwipsRect& r, const std::wstring& capti
   impl_->defaultBack = CLR_INVALID;
   autoSize_ = autoSize;
   border_ = border;
+  button_ = false;
   if (autoSize_) fitToText(hwnd(), detail::fontOf(impl_->fontRef), border_);
 }
 
@@ -263,6 +264,65 @@ bool reflectClick(UINT msg, WPARAM wParam, UINT clickCode, const std::function<v
 }
 
 }  // namespace
+
+namespace {
+
+constexpr UINT_PTR kLabelButtonSubclass = 2;
+
+LRESULT CALLBACK labelButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
+  auto* label = reinterpret_cast<Label*>(ref);
+  return detail::guarded([&]() -> LRESULT {
+    switch (msg) {
+      case WM_PAINT: {
+        const LRESULT r = DefSubclassProc(h, msg, wParam, lParam);
+        // A static draws no focus of its own; a keyboard user must see where Enter goes.
+        if (GetFocus() == h) {
+          RECT rc;
+          GetClientRect(h, &rc);
+          InflateRect(&rc, -2, -2);
+          if (HDC dc = GetDC(h)) {
+            DrawFocusRect(dc, &rc);
+            ReleaseDC(h, dc);
+          }
+        }
+        return r;
+      }
+      case WM_SETFOCUS:
+      case WM_KILLFOCUS:
+        InvalidateRect(h, nullptr, TRUE);
+        break;
+      case WM_KEYUP:
+        // Space clicks when it comes up, as on a push button.
+        if (wParam == VK_SPACE && GetFocus() == h && label->hwnd() == h) {
+          label->activate();
+          return 0;  // the click may have closed the form, and this window with it
+        }
+        break;
+      case WM_NCDESTROY:
+        RemoveWindowSubclass(h, &labelButtonProc, kLabelButtonSubclass);
+        break;
+      default:
+        break;
+    }
+    return DefSubclassProc(h, msg, wParam, lParam);
+  });
+}
+
+}  // namespace
+
+void Label::actAsButton() {
+  if (!hwnd()) notCreated();
+  button_ = true;
+  SetWindowLongW(hwnd(), GWL_STYLE, GetWindowLongW(hwnd(), GWL_STYLE) | WS_TABSTOP);
+  SetWindowSubclass(hwnd(), &labelButtonProc, kLabelButtonSubclass, reinterpret_cast<DWORD_PTR>(this));
+}
+
+bool Label::activate() {
+  if (!button_ || !hwnd()) return false;
+  std::function<void()> handler = onClick;
+  dispatch(handler);
+  return true;
+}
 
 bool Label::reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   return reflectClick(msg, wParam, STN_CLICKED, onClick, result) ||

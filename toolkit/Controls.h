@@ -75,8 +75,12 @@ class Label : public Control {
               Align align = Align::Left, bool border = false, bool autoSize = false);
   void setCaption(const std::wstring& caption);
   std::wstring caption() const;
+  // A label that serves as a button: Tab stops on it, it shows the focus, and Enter or Space
+  // on it clicks it. Call after create.
+  void actAsButton();
   std::function<void()> onClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  bool activate() override;
 
  protected:
   void fontChanged() override;
@@ -84,6 +88,7 @@ class Label : public Control {
  private:
   bool autoSize_ = false;
   bool border_ = false;
+  bool button_ = false;
 };
 
 class CommandButton : public Control {

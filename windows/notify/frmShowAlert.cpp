@@ -53,6 +53,10 @@ void FrmShowAlert::createControls() {
   lblOK.setForeColor(kHeadingRed);
   lblOK.setBackColor(kBoxPeach);
   lblOK.onClick = [this] { lblOK_Click(); };
+  // From the keyboard too, but only on purpose: the focus starts on the text, so a stray Enter,
+  // Space or Escape meant for another program leaves the alert up; Tab to OK, then Enter or
+  // Space, closes it.
+  lblOK.actAsButton();
 
   Label1.create(*this, {150, 5220, 2625, 405}, L"Click OK when you have seen it.");
   Label1.setForeColor(kHeadingRed);

@@ -197,6 +197,42 @@ TEST_F(AlertWindow, KeysNeverCloseItOnlyOkDoes) {
   EXPECT_EQ(frmShowAlert.txtReminder.isCreated(), false);
 }
 
+// A keyboard user closes it too, but only on purpose: Tab to OK, then Enter or Space. On OK,
+// Escape and Alt+F4 still leave it up.
+TEST_F(AlertWindow, TabToOkThenEnterOrSpaceClosesIt) {
+  struct Key {
+    const char* name;
+    UINT vk;
+  };
+  for (const Key& press : {Key{"Enter", VK_RETURN}, Key{"Space", VK_SPACE}}) {
+    SCOPED_TRACE(press.name);
+    bool focusOnOk = false, closedBeforePress = false, closed = false;
+    frmShowAlert.Load();
+    frmShowAlert.txtReminder.setText(L"Take the pills");
+    const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
+                                          [&] {
+                                            nw::test::pumpFor(50);
+                                            nw::test::pressKey(VK_TAB);
+                                            focusOnOk = GetFocus() == frmShowAlert.lblOK.hwnd();
+                                            nw::test::pressKey(VK_ESCAPE);
+                                            nw::test::pressKey(VK_F4, nw::test::kAlt);
+                                            nw::test::pumpFor(20);
+                                            closedBeforePress = !frmShowAlert.isLoaded();
+                                            if (closedBeforePress) return;
+                                            nw::test::pressKey(press.vk);
+                                            nw::test::pumpFor(50);
+                                            closed = !frmShowAlert.isLoaded();
+                                          },
+                                          [] {
+                                            if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+                                          });
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(focusOnOk) << "Tab from the text did not reach OK";
+    EXPECT_FALSE(closedBeforePress) << "Escape or Alt+F4 on OK closed the alert";
+    EXPECT_TRUE(closed) << press.name << " on OK left the alert up";
+  }
+}
+
 TEST_F(AlertWindow, TheEndOfTheSessionStillTakesItAway) {
   frmShowAlert.Load();
   bool gone = false;
