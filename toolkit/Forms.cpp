@@ -287,13 +287,14 @@ Form::~Form() {
   if (m.loaded) m.teardown();
 }
 
-void Form::Load() {
-  Impl& m = *impl_;
-  if (m.loaded) return;
-  detail::ensureInitialised();
-  const FormDesign d = design();
-  m.design = d;
+namespace {
 
+// The window styles of a design: what Load creates and what frameTwips measures.
+struct DesignStyles {
+  DWORD style, ex;
+};
+
+DesignStyles designStyles(const FormDesign& d) {
   DWORD style = WS_CLIPCHILDREN;
   DWORD ex = WS_EX_CONTROLPARENT;
   // Without a caption and without any caption button a window has no title bar.
@@ -323,6 +324,19 @@ void Form::Load() {
     if (d.minButton) style |= WS_MINIMIZEBOX;
     if (d.maxButton) style |= WS_MAXIMIZEBOX;
   }
+  return {style, ex};
+}
+
+}  // namespace
+
+void Form::Load() {
+  Impl& m = *impl_;
+  if (m.loaded) return;
+  detail::ensureInitialised();
+  const FormDesign d = design();
+  m.design = d;
+
+  const auto [style, ex] = designStyles(d);
   // A window that an (invisible) window owns has no taskbar button.
   HWND owner = nullptr;
   if (!d.showInTaskbar && !(ex & WS_EX_TOOLWINDOW)) owner = detail::hiddenOwner();
@@ -483,13 +497,9 @@ int Form::scaleHeight() const {
 }
 
 SIZE frameTwips(const FormDesign& d) {
-  DWORD style = WS_OVERLAPPED | WS_CAPTION;
-  DWORD ex = 0;
-  if (d.border == FormDesign::Border::Sizable) style |= WS_THICKFRAME;
-  if (d.border == FormDesign::Border::FixedDialog) ex |= WS_EX_DLGMODALFRAME;
-  if (d.controlBox) style |= WS_SYSMENU;
+  const DesignStyles s = designStyles(d);
   RECT r = {0, 0, 0, 0};
-  AdjustWindowRectEx(&r, style, FALSE, ex);
+  AdjustWindowRectEx(&r, s.style, FALSE, s.ex);
   return SIZE{(r.right - r.left) * twipsPerPixelX(), (r.bottom - r.top) * twipsPerPixelY()};
 }
 

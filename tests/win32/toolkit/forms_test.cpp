@@ -146,21 +146,31 @@ TEST(FormLife, ClientSizeOfADesignIsTheInsideOfItsWindow) {
   struct Case {
     Border border;
     bool controlBox;
-  } cases[] = {{Border::Sizable, true}, {Border::FixedDialog, true}, {Border::FixedDialog, false},
-               {Border::FixedSingle, true}, {Border::FixedSingle, false}};
+    const wchar_t* caption;  // empty, without a control box: no title bar at all
+  } cases[] = {{Border::Sizable, true, L"Toolkit test"},      {Border::FixedDialog, true, L"Toolkit test"},
+               {Border::FixedDialog, false, L"Toolkit test"}, {Border::FixedSingle, true, L"Toolkit test"},
+               {Border::FixedSingle, false, L"Toolkit test"}, {Border::FixedToolWindow, true, L"Toolkit test"},
+               {Border::None, false, L"Toolkit test"},        {Border::FixedSingle, false, L""},
+               {Border::FixedDialog, false, L""},             {Border::Sizable, false, L""}};
   for (const Case& c : cases) {
     TestForm f;
     f.d.border = c.border;
     f.d.controlBox = c.controlBox;
+    f.d.caption = c.caption;
     f.d.minButton = f.d.maxButton = false;
     tk::setClientSize(f.d, 6000, 3000);
-    const SIZE frame = tk::frameTwips(f.d);
-    EXPECT_GT(frame.cy, frame.cx) << "the title bar is taller than the frame is wide";
     f.Load();
+    const bool titleBar = (GetWindowLongW(f.hwnd(), GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+    const SIZE frame = tk::frameTwips(f.d);
+    if (titleBar) EXPECT_GT(frame.cy, frame.cx) << "the title bar is taller than the frame is wide";
+    else EXPECT_EQ(frame.cy, frame.cx) << "a window without a title bar has the same frame all round";
     RECT client{};
     GetClientRect(f.hwnd(), &client);
-    EXPECT_EQ(client.right, twipsToPixelsX(6000)) << static_cast<int>(c.border) << c.controlBox;
-    EXPECT_EQ(client.bottom, twipsToPixelsY(3000)) << static_cast<int>(c.border) << c.controlBox;
+    const auto which = [&] {
+      return testing::Message() << static_cast<int>(c.border) << c.controlBox << " '" << c.caption << "'";
+    };
+    EXPECT_EQ(client.right, twipsToPixelsX(6000)) << which();
+    EXPECT_EQ(client.bottom, twipsToPixelsY(3000)) << which();
     EXPECT_EQ(f.scaleWidth(), client.right * twipsPerPixelX());
     EXPECT_EQ(f.scaleHeight(), client.bottom * twipsPerPixelY());
     f.Unload();
