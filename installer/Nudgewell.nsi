@@ -73,6 +73,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright ${PUBLISHER}"
 
 Var freshInstall     ; 1 when there was no program in the target folder before this setup
 Var closedRunning    ; 1 when this setup closed a running Nudgewell
+Var madeDatabase     ; 1 when this setup put the empty database into the folder
 
 ; ---- shared by setup and uninstall ------------------------------------------------------------
 
@@ -93,6 +94,27 @@ Var closedRunning    ; 1 when this setup closed a running Nudgewell
 ; removes its icon and ends. Only a copy that is still there after a few seconds is ended by
 ; force. With ONLY_FROM_INSTDIR, a copy that runs from another folder is left alone.
 ; Sets $closedRunning to 1 when it closed a copy.
+; The long form of the path on the stack, replacing it: a program started by its 8.3 path names
+; its folder that way, and the two spellings must compare equal. A path that cannot be resolved
+; (a file that is not there) stays as it is.
+!macro LONG_PATH un
+Function ${un}longPath
+  Exch $0
+  Push $1
+  Push $2
+  System::Call 'kernel32::GetLongPathNameW(w r0, w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 > 0
+  ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+    StrCpy $0 $1
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro LONG_PATH ""
+!insertmacro LONG_PATH "un."
+
 !macro CLOSE_RUNNING un
 Function ${un}closeRunning
   Exch $R8  ; 1: only a copy whose program file lies in $INSTDIR
@@ -122,10 +144,12 @@ Function ${un}closeRunning
           System::Call 'kernel32::CloseHandle(p R2)'
         ${EndIf}
         ; Both in their long form, so an 8.3 spelling of the same folder still matches.
-        System::Call 'kernel32::GetLongPathNameW(w R5, w .R3, i ${NSIS_MAX_STRLEN}) i .R4'
-        ${IfThen} $R4 <> 0 ${|} StrCpy $R5 $R3 ${|}
-        System::Call 'kernel32::GetLongPathNameW(w "$INSTDIR\Nudgewell.exe", w .R3, i ${NSIS_MAX_STRLEN}) i .R4'
-        ${IfThen} $R4 = 0 ${|} StrCpy $R3 "$INSTDIR\Nudgewell.exe" ${|}
+        Push $R5
+        Call ${un}longPath
+        Pop $R5
+        Push "$INSTDIR\Nudgewell.exe"
+        Call ${un}longPath
+        Pop $R3
         ; When the program's path cannot be read it counts as this folder's copy.
         ${If} $R5 != ""
         ${AndIf} $R5 != $R3
@@ -231,6 +255,7 @@ Function .onInit
   !insertmacro ONLY_ONE
   StrCpy $closedRunning 0
   StrCpy $freshInstall 1
+  StrCpy $madeDatabase 0
 FunctionEnd
 
 Section "Nudgewell" SecProgram
@@ -258,6 +283,7 @@ Section "Nudgewell" SecProgram
   File "${DIST}\chimes.wav"
   ; The reminders are the user's: an existing database is never replaced, whatever it holds.
   ${IfNot} ${FileExists} "$INSTDIR\Nudgewell.mdb"
+    StrCpy $madeDatabase 1  ; before the copy: a half-written one is this setup's too
     SetOverwrite off
     File "${DIST}\Nudgewell.mdb"
     SetOverwrite on
@@ -296,19 +322,22 @@ Function .onInstSuccess
 FunctionEnd
 
 Function .onInstFailed
-  ; A first install that could not finish takes its files away again; an upgrade that failed
-  ; keeps the database and whatever of the old program is still there.
+  ; A setup that could not finish takes back what it put there, and only that. A first install
+  ; takes its program files away again; an upgrade keeps whatever of the old program is still
+  ; there. The database goes only when this setup made it: reminders kept from an uninstall lie
+  ; in a folder without a program and are the user's. The shortcut and the Uninstall entry are
+  ; written last, after everything that can fail, so a failed setup has none of its own; those of
+  ; an install elsewhere are not its to take.
   ${If} $freshInstall = 1
-    SetShellVarContext current
     Delete "$INSTDIR\Nudgewell.exe"
     Delete "$INSTDIR\Perchlight.dll"
     Delete "$INSTDIR\chimes.wav"
-    Delete "$INSTDIR\Nudgewell.mdb"
     Delete "$INSTDIR\${UNINSTALLER}"
-    Delete "$SMPROGRAMS\Nudgewell.lnk"
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
-    RMDir "$INSTDIR"
   ${EndIf}
+  ${If} $madeDatabase = 1
+    Delete "$INSTDIR\Nudgewell.mdb"
+  ${EndIf}
+  RMDir "$INSTDIR"  ; only when empty
 FunctionEnd
 
 ; ---- uninstall --------------------------------------------------------------------------------
@@ -333,7 +362,15 @@ Function un.runValueIsOurs
       StrCpy $1 $1 -1
     ${EndIf}
   ${EndIf}
-  ${If} $1 == "$INSTDIR\Nudgewell.exe"  ; the comparison ignores case, as the file system does
+  ; In their long forms: a copy started by its 8.3 path wrote that spelling. The program file
+  ; is still there to resolve them, since this runs before the files go.
+  Push $1
+  Call un.longPath
+  Pop $1
+  Push "$INSTDIR\Nudgewell.exe"
+  Call un.longPath
+  Pop $2
+  ${If} $1 == $2  ; the comparison ignores case, as the file system does
     StrCpy $0 1
   ${EndIf}
   Pop $2

@@ -7,6 +7,7 @@
 //   nwshellread exitcode PID MS      waits up to MS for the process to end: EXIT code, or RUNNING
 //   nwshellread run COMMAND-LINE     runs the command line exactly as given (a setup's /D= takes
 //                                    a folder with spaces unquoted), waits: EXIT code
+//   nwshellread short PATH           the 8.3 spelling of an existing file's path: SHORT path
 //   nwshellread hung FILE            a program that looks like Nudgewell to the setup (its
 //                                    invisible window's class and title) but does not close when
 //                                    asked: each WM_CLOSE it gets adds a line to FILE
@@ -135,6 +136,17 @@ int run(const std::wstring& commandLine) {
   return 0;
 }
 
+int shortPath(const wchar_t* path) {
+  wchar_t out[MAX_PATH] = {};
+  const DWORD n = GetShortPathNameW(path, out, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) {
+    std::printf("ERROR no short path (%lu)\n", static_cast<unsigned long>(GetLastError()));
+    return 1;
+  }
+  line("SHORT", out);
+  return 0;
+}
+
 const wchar_t* g_closeLog = nullptr;
 
 LRESULT CALLBACK hungProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -182,6 +194,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (cmd == L"run") return run(argv[2]);
   if (cmd == L"hung") return hung(argv[2]);
+  if (cmd == L"short") return shortPath(argv[2]);
   if (cmd == L"exitcode" && argc > 3)
     return exitCode(std::wcstoul(argv[2], nullptr, 0), std::wcstoul(argv[3], nullptr, 0));
   return 2;

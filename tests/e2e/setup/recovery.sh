@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A setup that is refused or fails takes back what it did and nothing else, and the uninstaller
+# knows its program under any spelling of its path, in a fresh prefix: a silent setup refused for
+# a folder it cannot write to leaves the installed copy's shortcut, Uninstall entry and files
+# alone; a copy started by its 8.3 path writes its logon entry that way, and the uninstaller
+# still takes it away; a setup that fails in a folder holding reminders kept from an uninstall
+# keeps them byte for byte.
+#   recovery.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
+set -euo pipefail
+SCENARIO=setup_recovery PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
+. "$(dirname "$0")/setup_lib.sh"
+
+LOCKED_DIR="$WORK/Read only"
+recovery_cleanup() { local rc=$?; set +e; unlock_dir "$LOCKED_DIR"; (exit "$rc"); setup_cleanup; }
+trap recovery_cleanup EXIT
+lock_dir "$LOCKED_DIR"
+
+fresh_prefix
+INSTDIR='C:\users\'"$(id -un)"'\AppData\Local\Programs\Nudgewell'
+DIR=$(unix_of "$INSTDIR")
+
+log "silent install into the default folder"
+rc=$(run_setup /S)
+[ "$rc" = 0 ] || fail "the setup answered $rc"
+desktop_untouched
+
+log "a refused setup elsewhere leaves the installed copy as it was"
+rc=$(run_setup /S "/D=$(winpath "$LOCKED_DIR")\\Nudgewell")
+[ "$rc" = 3 ] || fail "the setup answered $rc for a folder it cannot write to"
+[ "$(reg_key "$UNINSTALL_KEY")" = KEY ] || fail "the refused setup took away the installed copy's Uninstall entry"
+check_uninstall_entry "$INSTDIR"
+lnk=$(shellread shortcut Nudgewell)
+grep -qxF "TARGET $INSTDIR\\Nudgewell.exe" <<<"$lnk" || fail "the refused setup took the Start-menu shortcut: $lnk"
+for f in "${PROGRAM_FILES[@]}"; do
+  same_file "$DIST/$f" "$DIR/$f" || fail "the refused setup changed $f of the installed copy"
+done
+
+log "started by its 8.3 path, the program is still this folder's to the uninstaller"
+short=$(shellread short "$INSTDIR\\Nudgewell.exe")
+[[ "$short" =~ ^SHORT\ (.+)$ ]] || fail "no 8.3 path: $short"
+SHORT=${BASH_REMATCH[1]}
+[ "${SHORT,,}" != "${INSTDIR,,}\\nudgewell.exe" ] || fail "the folder has no 8.3 spelling to test with"
+(cd "$DIR" && exec wine "$SHORT" >/dev/null 2>&1) &
+LAUNCHERS+=($!)
+wait_desktop
+PID=$(program_pid)
+[ -n "$PID" ] || fail "the program did not start by its 8.3 path"
+PROGRAM_PIDS+=("$PID")
+icon_center >/dev/null
+run_value=$(reg_value "$RUN_KEY" Reminder)
+[ "$run_value" != "SZ \"$INSTDIR\\Nudgewell.exe\"" ] || fail "the program wrote its long path; the 8.3 case is not tested"
+[ "$run_value" != NONE ] || fail "the program wrote no Run value"
+cp "$DIR/Nudgewell.mdb" "$WORK/reminders.before"
+run_uninstaller "$INSTDIR" /S
+wait_exit "$PID" 15000 || fail "the program still runs after the uninstall"
+[ "$(reg_value "$RUN_KEY" Reminder)" = NONE ] || fail "the logon entry stays: $(reg_value "$RUN_KEY" Reminder)"
+[ "$(ls -A "$DIR")" = Nudgewell.mdb ] || fail "the program folder holds: $(ls -A "$DIR")"
+
+log "a setup that fails in a folder of kept reminders keeps them"
+# Something in the way of a program file makes the copy fail.
+mkdir "$DIR/Perchlight.dll"
+rc=$(run_setup /S)
+[ "$rc" = 2 ] || fail "the setup answered $rc where it could not write a program file"
+same_file "$WORK/reminders.before" "$DIR/Nudgewell.mdb" || fail "the failed setup did not keep the reminders"
+[ "$(ls -A "$DIR" | sort | tr '\n' ' ')" = "Nudgewell.mdb Perchlight.dll " ] || fail "the failed setup left: $(ls -A "$DIR")"
+[ "$(reg_key "$UNINSTALL_KEY")" = NONE ] || fail "the failed setup wrote an Uninstall entry"
+[ "$(shellread shortcut Nudgewell)" = NONE ] || fail "the failed setup made a Start-menu shortcut"
+rmdir "$DIR/Perchlight.dll"
+
+log "the next setup there installs over the kept reminders"
+rc=$(run_setup /S)
+[ "$rc" = 0 ] || fail "the setup answered $rc"
+same_file "$WORK/reminders.before" "$DIR/Nudgewell.mdb" || fail "the setup replaced the kept reminders"
+check_uninstall_entry "$INSTDIR"
+desktop_untouched
+log "PASS"
