@@ -64,18 +64,11 @@ setup_pid() {  # the process of the running setup whose window shows
   field pid "$line"
 }
 
-# A folder that exists and that this user may not write to: read-only, and for root (whom
-# permissions do not stop) immutable as well.
 LOCKED_DIR="$WORK/Read only"
-mkdir -p "$LOCKED_DIR"
-chmod 555 "$LOCKED_DIR"
-[ "$(id -u)" != 0 ] || chattr +i "$LOCKED_DIR" 2>/dev/null || true
-unlock() { chattr -i "$LOCKED_DIR" 2>/dev/null || true; chmod 755 "$LOCKED_DIR" 2>/dev/null || true; }
+unlock() { unlock_dir "$LOCKED_DIR"; }
 choices_cleanup() { local rc=$?; set +e; unlock; (exit "$rc"); setup_cleanup; }
 trap choices_cleanup EXIT
-if touch "$LOCKED_DIR/probe" 2>/dev/null; then
-  fail "cannot make a folder this user may not write to here (root on a file system without chattr)"
-fi
+lock_dir "$LOCKED_DIR"
 LOCKED=$(winpath "$LOCKED_DIR")
 
 log "silently into a folder that cannot be written to"

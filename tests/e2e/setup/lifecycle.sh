@@ -25,9 +25,9 @@ lnk=$(shellread shortcut Nudgewell)
 grep -qxF "TARGET $INSTDIR\\Nudgewell.exe" <<<"$lnk" || fail "Start-menu shortcut: $lnk"
 grep -qxF "WORKDIR $INSTDIR" <<<"$lnk" || fail "the shortcut does not start in the program folder: $lnk"
 check_uninstall_entry "$INSTDIR"
+desktop_untouched
 # A silent setup starts the program only when asked to.
-sleep 3
-! has_window --class "$FORM" || fail "the silent setup started the program"
+! window_comes 3000 --class "$FORM" || fail "the silent setup started the program"
 
 # Older program files than these, so the upgrade can be seen to replace them: the same files
 # with a few bytes more at their ends, which a program file and a wave file both carry unread.

@@ -10,6 +10,17 @@ SHELLREAD=${SHELLREAD:?}
 # Non-ASCII folder names pass through Wine's command line as UTF-8.
 export LC_ALL=C.UTF-8
 export WINEPREFIX="$WORK/prefix" WINEARCH=win32 WINEDEBUG=-all
+# A shortcut the setup makes would make Wine write a menu entry and icons for the Linux desktop,
+# in the home folder every run shares: its menu builder stays off, and what reaches for the
+# desktop's folders finds the scenario's own, which have to stay empty.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+export XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config" XDG_CACHE_HOME="$WORK/xdg/cache"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+desktop_untouched() {
+  local left
+  left=$(find "$WORK/xdg" -mindepth 1 \( -type f -o -type l \) -print | head -n 5)
+  [ -z "$left" ] || fail "the setup wrote into the Linux desktop's folders: $left"
+}
 
 UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\Nudgewell'
 RUN_KEY='Software\Microsoft\Windows\CurrentVersion\Run'
@@ -113,6 +124,18 @@ program_pid() {  # program_pid [NOT_PID]
 
 
 same_file() { cmp -s "$1" "$2"; }
+
+# A folder that exists and that this user may not write to: read-only, and for root (whom
+# permissions do not stop) immutable as well; unlock_dir takes that back.
+lock_dir() {  # lock_dir DIR
+  mkdir -p "$1"
+  chmod 555 "$1"
+  [ "$(id -u)" != 0 ] || chattr +i "$1" 2>/dev/null || true
+  if touch "$1/probe" 2>/dev/null; then
+    fail "cannot make a folder this user may not write to here (root on a file system without chattr)"
+  fi
+}
+unlock_dir() { chattr -i "$1" 2>/dev/null || true; chmod 755 "$1" 2>/dev/null || true; }
 
 # Every value of the Uninstall entry, for the folder the program went to.
 check_uninstall_entry() {  # check_uninstall_entry INSTDIR_WIN
