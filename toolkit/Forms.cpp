@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <new>
 
 #include "base/RunError.h"
 #include "toolkit/App.h"
@@ -40,12 +41,20 @@ bool isOwnedBy(HWND w, HWND owner) {
 struct Collect {
   HWND modal;
   std::vector<HWND>* out;
+  bool outOfMemory = false;
 };
 
+// A system callback: nothing may be thrown through it, so a failed allocation stops the walk
+// and is raised again by the caller once the system has returned.
 BOOL CALLBACK collectEnabled(HWND w, LPARAM param) {
   auto* c = reinterpret_cast<Collect*>(param);
   if (w == c->modal || isOwnedBy(w, c->modal) || w == detail::hiddenOwner()) return TRUE;
-  if (IsWindowEnabled(w)) c->out->push_back(w);
+  try {
+    if (IsWindowEnabled(w)) c->out->push_back(w);
+  } catch (const std::bad_alloc&) {
+    c->outOfMemory = true;
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -416,6 +425,7 @@ void Form::Show(int modal) {
   frame.previousActive = GetActiveWindow();
   Collect collect{h, &frame.disabled};
   EnumThreadWindows(GetCurrentThreadId(), &collectEnabled, reinterpret_cast<LPARAM>(&collect));
+  if (collect.outOfMemory) throw std::bad_alloc();
   for (HWND w : frame.disabled) EnableWindow(w, FALSE);
 
   struct Guard {
