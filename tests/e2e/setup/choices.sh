@@ -12,7 +12,7 @@ SCENARIO=setup_choices PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
 . "$(dirname "$0")/setup_lib.sh"
 
 fresh_prefix
-DEFAULT_INSTDIR='C:\users\'"$(id -un)"'\AppData\Local\Programs\Nudgewell'
+DEFAULT_INSTDIR="$LOCALAPPDATA_WIN\\Programs\\Nudgewell"
 SETUP_TITLE_PART='Nudgewell'
 NOT_WRITABLE='This folder cannot be written to.'
 BUSY='Another Nudgewell setup is running. Finish it first, then try again.'

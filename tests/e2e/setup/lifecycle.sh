@@ -11,7 +11,7 @@ SCENARIO=setup_lifecycle PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
 . "$(dirname "$0")/setup_lib.sh"
 
 fresh_prefix
-INSTDIR='C:\users\'"$(id -un)"'\AppData\Local\Programs\Nudgewell'
+INSTDIR="$LOCALAPPDATA_WIN\\Programs\\Nudgewell"
 DIR=$(unix_of "$INSTDIR")
 
 log "silent install into the default folder"

@@ -35,6 +35,9 @@ setup_cleanup() {
   set +e  # the common clean-up below reads the scenario's result from $?
   # Everything of this scenario runs in its own prefix: ending its server ends exactly that.
   wineserver -k >/dev/null 2>&1
+  # A failed run keeps its logs and screens, not the prefix: over half a gigabyte each, and
+  # leftovers in the temporary folder invite clean-ups by hand that hit runs still going.
+  [ "$rc" = 0 ] || [ "${NUDGEWELL_KEEP_PREFIX:-0}" = 1 ] || rm -rf "$WINEPREFIX"
   PROGRAM_PIDS=()
   (exit "$rc")
   cleanup
@@ -43,13 +46,22 @@ trap setup_cleanup EXIT
 
 fresh_prefix() {
   log "a fresh Wine prefix"
-  wineboot -i >/dev/null 2>&1 || true
+  local rc=0
+  wineboot -i >"$WORK/wineboot.log" 2>&1 || rc=$?
   wineserver -w >/dev/null 2>&1 || true
+  [ "$rc" = 0 ] || fail "wineboot could not make the prefix (code $rc; $WORK/wineboot.log)"
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d "$DESK" /f >/dev/null
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$DESK" /t REG_SZ /d "$SIZE" /f >/dev/null
   wine reg add "HKCU\\Software\\Wine\\Explorer\\Desktops\\$DESK" /v EnableShell /t REG_DWORD /d 1 /f >/dev/null
-  LOCALAPPDATA_UNIX=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local
-  [ -d "$LOCALAPPDATA_UNIX" ] || fail "no LocalAppData folder in the fresh prefix"
+  # The profile folder is named after the user Wine sees ($USER when it is set, which need not be
+  # the name `id -un` gives), so the prefix itself says where LocalAppData is.
+  LOCALAPPDATA_WIN=$(wine cmd /c echo '%LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+  case $LOCALAPPDATA_WIN in
+    [A-Za-z]:\\*) ;;
+    *) fail "the fresh prefix names no LocalAppData folder ('$LOCALAPPDATA_WIN')" ;;
+  esac
+  LOCALAPPDATA_UNIX=$(unix_of "$LOCALAPPDATA_WIN")
+  [ -d "$LOCALAPPDATA_UNIX" ] || fail "no LocalAppData folder in the fresh prefix ($LOCALAPPDATA_UNIX)"
 }
 
 # The Windows and the Unix spelling of a folder (Z: for paths outside the prefix).
