@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
+#include "toolkit/Forms.h"
 #include "toolkit/Internal.h"
 
 namespace nw::test {
@@ -161,10 +162,15 @@ bool Watchdog::fired() const { return watchdog.fired; }
 namespace {
 struct ModalPart {
   std::function<void()> inside, after;
+  HWND before = nullptr;  // the window that was modal before open() ran, if any
   bool ran = false;
 } modalPart;
 
 void CALLBACK runInside(HWND, UINT, UINT_PTR id, DWORD) {
+  // Only from the loop of a modal show that open() started: a tick that arrives while open()
+  // still pumps messages on its way there (a key press being handled, say) waits for the next.
+  const HWND modal = tk::frontModalWindow();
+  if (!modal || modal == modalPart.before) return;
   KillTimer(nullptr, id);
   std::function<void()> inside = std::exchange(modalPart.inside, nullptr);
   std::function<void()> after = std::exchange(modalPart.after, nullptr);
@@ -184,15 +190,16 @@ void CALLBACK runInside(HWND, UINT, UINT_PTR id, DWORD) {
 
 bool whileModal(const std::function<void()>& open, const std::function<void()>& inside,
                 const std::function<void()>& after) {
-  modalPart = {inside, after, false};
+  modalPart = {inside, after, tk::frontModalWindow(), false};
   const UINT_PTR id = SetTimer(nullptr, 0, 50, runInside);
   open();
-  if (!modalPart.ran) {
-    // The window never opened: the timer has not run.
+  const bool ran = modalPart.ran;
+  if (!ran) {
+    // No modal window of open()'s came up: the timer is still waiting for one.
     KillTimer(nullptr, id);
-    modalPart = {};
   }
-  return modalPart.ran;
+  modalPart = {};
+  return ran;
 }
 
 // ---- MsgBoxRecorder ------------------------------------------------------------------------

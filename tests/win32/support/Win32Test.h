@@ -48,8 +48,9 @@ class Watchdog {
 };
 
 // Runs inside from the message loop of the modal show that open starts (a timer's tick inside
-// that loop), then after() to close whatever inside left open. Answers whether inside ran, that
-// is, whether a modal loop came up; an exception out of inside is a test failure.
+// that loop, taken only while a window that open() showed modally is in front), then after() to
+// close whatever inside left open. Answers whether inside ran, that is, whether a modal window
+// came up; an exception out of inside is a test failure.
 bool whileModal(const std::function<void()>& open, const std::function<void()>& inside,
                 const std::function<void()>& after);
 
