@@ -23,7 +23,8 @@ log() { echo "[$(date +%H:%M:%S)] $*"; }
 fail() {
   echo "FAIL: $*" >&2
   if [ -n "${DESKXID:-}" ]; then
-    import -window "$DESKXID" "$WORK/failure.png" 2>/dev/null && echo "screen: $WORK/failure.png" >&2
+    # Bounded: a screen that went away with its desktop must not hold the failure up.
+    timeout 15 import -window "$DESKXID" "$WORK/failure.png" 2>/dev/null && echo "screen: $WORK/failure.png" >&2
   fi
   exit 1
 }
