@@ -60,6 +60,11 @@ void FrmStartup::tmrMain_Timer() {
   s.tracker.checked(now);
   s.failureReported = false;
 
+  // OK can close the missed reminders while their show still waits under a box that belongs to
+  // no window (one about a failed tick, shown while the program was not in front): they have
+  // been seen, and this minute's messages need an alert of their own.
+  if (!s.missedOnView.empty() && !frmShowAlert.isShownModal()) s.missedSeen();
+
   if (!s.missedOnView.empty()) {
     // The reminders the start-up sweep retired were due while nobody was there to see them: a
     // tick never takes them off the alert before the user has clicked OK. This minute's

@@ -455,6 +455,39 @@ TEST_F(Missed, TheAlertListsThemWithWhenTheyWereDueAndTicksKeepThemUpUntilOk) {
   frmReminders.Unload();
 }
 
+// The user clicks OK on the missed reminders while a box about a failed tick is still open
+// (the box belongs to no window when the program is not in front, so the alert still takes the
+// click). A reminder due after that gets an alert of its own, as on any other tick.
+TEST_F(Missed, AReminderDueAfterOkUnderAFailureBoxGetsItsOwnAlert) {
+  add(L"2024-05-09", L"0930", L"Pay the rent");
+  const long long stretch = add(L"2024-05-10", L"1002", L"stretch");
+  bool closedByOk = false;
+  std::wstring shown;
+  int beepsThen = 0;
+  later([&] {
+    sConnString = makeConnString(folder / L"gone");
+    onBox = [&] {
+      clickOk();
+      closedByOk = restest::waitFor([] { return !frmShowAlert.isLoaded(); }, 5000);
+      sConnString = makeConnString(folder.path());
+      later([&] {
+        shown = frmShowAlert.txtReminder.text();
+        beepsThen = beeps;
+        clickOk();
+      });
+      EXPECT_NO_THROW(tickAt(10, 2));
+    };
+    tickAt(10, 1);
+  });
+  announceWhatTheSweepRetired();
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_TRUE(closedByOk);
+  EXPECT_EQ(shown, L"stretch");
+  EXPECT_EQ(beepsThen, 2);
+  EXPECT_FALSE(frmShowAlert.isLoaded());
+  EXPECT_EQ(status(stretch), L"D");
+}
+
 // Ten thousand reminders from a long absence go into the one alert, all of them, and it
 // scrolls. The alert comes up with the first of them and takes the rest while it is up, the
 // user's place in the list staying where it is. How long it takes is measured by the
