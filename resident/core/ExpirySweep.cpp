@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/Clock.h"
+#include "base/RunError.h"
 #include "resident/core/MinuteCheck.h"
 #include "store/General.h"
 #include "store/Recordset.h"
@@ -59,7 +60,13 @@ std::wstring missedRemindersText(const std::vector<RetiredReminder>& retired,
   std::wstring spelling;
   for (const RetiredReminder& r : retired) {
     if (spelled != r.date) {
-      spelling = longDate(r.date);
+      try {
+        spelling = longDate(r.date);
+      } catch (const RunError&) {
+        // A date the system cannot spell long (before 1601, from an old or imported file):
+        // it is announced as it is stored, rather than taking the whole announcement with it.
+        spelling = formatIsoDate(r.date);
+      }
       spelled = r.date;
     }
     if (!text.empty()) text += kMessageSeparator;

@@ -27,7 +27,8 @@ std::vector<RetiredReminder> sweepExpiredOneTime(const std::wstring& connString)
 // What the alert says about them: for each, a line "Missed: <long date>, <time>" (the date
 // alone when the stored time is not a time of day) and the message under it; the entries are
 // joined as the tick joins due messages. Empty for no rows. longDate spells a date the way the
-// today's window does; it is asked once for each run of rows with the same date.
+// today's window does; it is asked once for each run of rows with the same date. A date it
+// cannot spell (it raises a RunError) is written as stored, year-month-day.
 std::wstring missedRemindersText(const std::vector<RetiredReminder>& retired,
                                  const std::function<std::wstring(Date)>& longDate);
 

@@ -253,6 +253,22 @@ TEST(MissedRemindersText, OneEntryPerRowWithWhenItWasDue) {
   }
 }
 
+// The system spells no long date before 1601: such a row (from an old or imported file) is
+// announced with its stored date, and the rows after it still are announced.
+TEST(MissedRemindersText, ADateTheSystemCannotSpellIsWrittenAsStored) {
+  const auto longDate = [](Date d) -> std::wstring {
+    if (d.year < 1601) throw RunError(errInvalidCall, L"Invalid procedure call or argument");
+    return L"<" + formatIsoDate(d) + L">";
+  };
+  const std::vector<RetiredReminder> rows = {{Date{1, 1, 1}, Value(L"0930"), L"ancient"},
+                                             {Date{1600, 12, 31}, Value(), L"undated time"},
+                                             {Date{2026, 12, 19}, Value(L"1405"), L"recent"}};
+  EXPECT_EQ(missedRemindersText(rows, longDate),
+            L"Missed: 0001-01-01, 09:30 AM\r\nancient" + std::wstring(kMessageSeparator) +
+                L"Missed: 1600-12-31\r\nundated time" + kMessageSeparator +
+                L"Missed: <2026-12-19>, 02:05 PM\r\nrecent");
+}
+
 TEST_F(Sweep, EmptyTableIsFine) { EXPECT_TRUE(sweepExpiredOneTime(db_.connString()).empty()); }
 
 TEST_F(Sweep, MissingColumnIsAnError) {

@@ -455,6 +455,23 @@ TEST_F(Missed, TheAlertListsThemWithWhenTheyWereDueAndTicksKeepThemUpUntilOk) {
   frmReminders.Unload();
 }
 
+// A row from an old or imported file dated before 1601, which the system cannot spell as a long
+// date: the start still announces it, with its date as stored, and the others with it.
+TEST_F(Missed, ADateTheSystemCannotSpellIsAnnouncedAsStored) {
+  ASSERT_THROW(tk::formatLongDate({1, 1, 1}), RunError) << "the system spells this date after all";
+  const long long ancient = add(L"0001-01-01", L"0930", L"ancient");
+  add(L"2024-05-09", L"0930", L"Pay the rent");
+  std::wstring shown;
+  later([&] {
+    shown = frmShowAlert.txtReminder.text();
+    clickOk();
+  });
+  EXPECT_NO_THROW(announceWhatTheSweepRetired());
+  EXPECT_EQ(shown, L"Missed: 0001-01-01, 09:30 AM\r\nancient" + sep + L"Missed: " +
+                       tk::formatLongDate({2024, 5, 9}) + L", 09:30 AM\r\nPay the rent");
+  EXPECT_EQ(status(ancient), L"D");
+}
+
 // The user clicks OK on the missed reminders while a box about a failed tick is still open
 // (the box belongs to no window when the program is not in front, so the alert still takes the
 // click). A reminder due after that gets an alert of its own, as on any other tick.
