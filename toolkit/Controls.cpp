@@ -6,6 +6,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/RunError.h"
 #include "toolkit/Errors.h"
@@ -425,6 +426,25 @@ std::size_t sliceEnd(const std::wstring& text, std::size_t from) {
   return br == std::wstring::npos ? text.size() : br;
 }
 
+// The box whose last typed unit was the first half of a pair that found no room. The keyboard
+// types into one box at a time, on the one thread of the windows.
+HWND g_droppedFirstHalf = nullptr;
+
+// Whether what the typed unit stands for fits whole into a box with a length limit. A box that
+// is short of room takes what fits and drops the rest, which would cut a character outside the
+// basic plane (two units, the first arriving alone) or a line break (CR LF) in half.
+bool roomForWhole(HWND h, wchar_t ch) {
+  const LONG style = GetWindowLongW(h, GWL_STYLE);
+  const bool lineBreak = (style & ES_MULTILINE) && (ch == L'\n' || (ch == L'\r' && (style & ES_WANTRETURN)));
+  if (!IS_HIGH_SURROGATE(ch) && !lineBreak) return true;
+  if (style & ES_READONLY) return true;
+  DWORD start = 0, end = 0;
+  SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto limit = static_cast<std::size_t>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
+  const auto kept = static_cast<std::size_t>(GetWindowTextLengthW(h)) - (end > start ? end - start : 0);
+  return kept + 2 <= limit;
+}
+
 LRESULT CALLBACK textBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
   auto* box = reinterpret_cast<TextBox*>(ref);
   return detail::guarded([&]() -> LRESULT {
@@ -447,16 +467,25 @@ LRESULT CALLBACK textBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UIN
         // behind the user's back. Escape reaches the window through the dialog navigation.
         if (wParam == VK_ESCAPE && (GetWindowLongW(h, GWL_STYLE) & ES_MULTILINE)) return 0;
         break;
-      case WM_CHAR:
-        if (box->hwnd() == h && box->onKeyPress) {
-          wchar_t ch = static_cast<wchar_t>(wParam);
+      case WM_CHAR: {
+        if (box->hwnd() != h) break;
+        wchar_t ch = static_cast<wchar_t>(wParam);
+        // The second half of a character whose first half found no room goes the same way.
+        if (IS_LOW_SURROGATE(ch) && std::exchange(g_droppedFirstHalf, nullptr) == h) return 0;
+        g_droppedFirstHalf = nullptr;
+        if (box->onKeyPress) {
           std::function<void(wchar_t&)> handler = box->onKeyPress;
           dispatch([&] { handler(ch); });
           if (!IsWindow(h)) return 0;  // the handler closed the form
           if (ch == 0) return 0;       // swallowed
           wParam = ch;
         }
+        if (!roomForWhole(h, ch)) {
+          if (IS_HIGH_SURROGATE(ch)) g_droppedFirstHalf = h;
+          return 0;
+        }
         break;
+      }
       case WM_TIMER:
         if (wParam != kSliceTimer) break;
         if (box->hwnd() != h || !box->appendSlice()) KillTimer(h, kSliceTimer);

@@ -390,5 +390,49 @@ TEST_F(ManagerKeys, EditWindowTakesItsFirstFieldAndGoesRoundItsControlsInBothMod
             (Names{L"chkDisable", L"cmdSave", L"cmdCancel", L"dtpReminderDate"}));
 }
 
+// ---- a full message box --------------------------------------------------------------------
+
+// The new message takes 250 UTF-16 units. What is typed when one unit is left goes in whole or
+// not at all: a character outside the basic plane (a surrogate pair) or a line break (CR LF)
+// is never cut in half, on the screen or in the stored reminder.
+struct FullBoxCase {
+  const char* name;
+  std::size_t before;        // letters typed first
+  const wchar_t* typed;      // then this
+  const wchar_t* expected;   // what the box then holds after the letters
+};
+
+class FullBox : public ManagerKeys, public ::testing::WithParamInterface<FullBoxCase> {};
+
+TEST_P(FullBox, WhatIsTypedAtTheLimitGoesInWholeOrNotAtAll) {
+  const FullBoxCase& c = GetParam();
+  openManager();
+  pressKey(VK_TAB, kCtrl);
+  tabTo(L"txtReminderText");
+  const std::wstring letters(c.before, L'a');
+  nw::test::typeKeys(letters);
+  nw::test::typeKeys(c.typed);
+  nw::test::pumpFor(50);
+  const std::wstring expected = letters + c.expected;
+  EXPECT_EQ(frmReminders.txtReminderText.text(), expected);
+
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  EXPECT_TRUE(boxes_.empty()) << "the save refused the entry";
+  const std::vector<long long> stored = keys();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(row(stored[0]).text.asText(), expected);
+}
+
+const FullBoxCase kFullBoxCases[] = {
+    {"pair_with_room_for_both", 248, L"\U0001F600", L"\U0001F600"},
+    {"pair_with_room_for_one", 249, L"\U0001F600", L""},
+    {"pair_then_letter_with_room_for_one", 249, L"\U0001F600b", L"b"},
+    {"enter_with_room_for_both", 248, L"{ENTER}", L"\r\n"},
+    {"enter_with_room_for_one", 249, L"{ENTER}", L""},
+};
+INSTANTIATE_TEST_SUITE_P(Limit, FullBox, ::testing::ValuesIn(kFullBoxCases),
+                         [](const ::testing::TestParamInfo<FullBoxCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace nwtest
