@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/RunError.h"
+#include "base/Text.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Internal.h"
 
@@ -445,6 +446,33 @@ bool roomForWhole(HWND h, wchar_t ch) {
   return kept + 2 <= limit;
 }
 
+// Pastes into a multi-line box with a length limit as much of the clipboard's text as fits
+// whole, for the same reason; answers false when the box is to paste by itself (it all fits, or
+// there is no text to paste). A single-line box keeps its own paste, which takes one line.
+bool pasteWhatFitsWhole(HWND h) {
+  const LONG style = GetWindowLongW(h, GWL_STYLE);
+  if (!(style & ES_MULTILINE) || (style & ES_READONLY)) return false;
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(h)) return false;
+  std::wstring text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = p;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  DWORD start = 0, end = 0;
+  SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto limit = static_cast<std::size_t>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
+  const auto kept = static_cast<std::size_t>(GetWindowTextLengthW(h)) - (end > start ? end - start : 0);
+  const std::size_t room = limit > kept ? limit - kept : 0;
+  if (text.empty() || text.size() <= room) return false;
+  std::wstring fits = leftUnits(text, room);
+  if (!fits.empty() && fits.back() == L'\r' && text[fits.size()] == L'\n') fits.pop_back();
+  SendMessageW(h, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(fits.c_str()));
+  return true;
+}
+
 LRESULT CALLBACK textBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
   auto* box = reinterpret_cast<TextBox*>(ref);
   return detail::guarded([&]() -> LRESULT {
@@ -486,6 +514,9 @@ LRESULT CALLBACK textBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UIN
         }
         break;
       }
+      case WM_PASTE:
+        if (box->hwnd() == h && pasteWhatFitsWhole(h)) return 0;
+        break;
       case WM_TIMER:
         if (wParam != kSliceTimer) break;
         if (box->hwnd() != h || !box->appendSlice()) KillTimer(h, kSliceTimer);

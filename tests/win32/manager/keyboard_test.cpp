@@ -392,25 +392,43 @@ TEST_F(ManagerKeys, EditWindowTakesItsFirstFieldAndGoesRoundItsControlsInBothMod
 
 // ---- a full message box --------------------------------------------------------------------
 
-// The new message takes 250 UTF-16 units. What is typed when one unit is left goes in whole or
-// not at all: a character outside the basic plane (a surrogate pair) or a line break (CR LF)
-// is never cut in half, on the screen or in the stored reminder.
+// The new message takes 250 UTF-16 units. What is typed or pasted when it does not all fit goes
+// in as far as it fits whole: a character outside the basic plane (a surrogate pair) or a line
+// break (CR LF) is never cut in half, on the screen or in the stored reminder.
 struct FullBoxCase {
   const char* name;
   std::size_t before;        // letters typed first
-  const wchar_t* typed;      // then this
+  const wchar_t* pasted;     // then this pasted with Ctrl+V, or nullptr
+  const wchar_t* typed;      // then this typed
   const wchar_t* expected;   // what the box then holds after the letters
 };
 
+void putOnClipboard(const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  ASSERT_NE(block, nullptr);
+  std::copy_n(text.c_str(), text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
+  GlobalUnlock(block);
+  const bool put = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+  CloseClipboard();
+  ASSERT_TRUE(put);
+}
+
 class FullBox : public ManagerKeys, public ::testing::WithParamInterface<FullBoxCase> {};
 
-TEST_P(FullBox, WhatIsTypedAtTheLimitGoesInWholeOrNotAtAll) {
+TEST_P(FullBox, WhatIsTypedOrPastedAtTheLimitGoesInWholeOrNotAtAll) {
   const FullBoxCase& c = GetParam();
   openManager();
   pressKey(VK_TAB, kCtrl);
   tabTo(L"txtReminderText");
   const std::wstring letters(c.before, L'a');
   nw::test::typeKeys(letters);
+  if (c.pasted) {
+    putOnClipboard(c.pasted);
+    pressKey('V', kCtrl);
+  }
   nw::test::typeKeys(c.typed);
   nw::test::pumpFor(50);
   const std::wstring expected = letters + c.expected;
@@ -425,11 +443,16 @@ TEST_P(FullBox, WhatIsTypedAtTheLimitGoesInWholeOrNotAtAll) {
 }
 
 const FullBoxCase kFullBoxCases[] = {
-    {"pair_with_room_for_both", 248, L"\U0001F600", L"\U0001F600"},
-    {"pair_with_room_for_one", 249, L"\U0001F600", L""},
-    {"pair_then_letter_with_room_for_one", 249, L"\U0001F600b", L"b"},
-    {"enter_with_room_for_both", 248, L"{ENTER}", L"\r\n"},
-    {"enter_with_room_for_one", 249, L"{ENTER}", L""},
+    {"pair_with_room_for_both", 248, nullptr, L"\U0001F600", L"\U0001F600"},
+    {"pair_with_room_for_one", 249, nullptr, L"\U0001F600", L""},
+    {"pair_then_letter_with_room_for_one", 249, nullptr, L"\U0001F600b", L"b"},
+    {"enter_with_room_for_both", 248, nullptr, L"{ENTER}", L"\r\n"},
+    {"enter_with_room_for_one", 249, nullptr, L"{ENTER}", L""},
+    {"pasted_pair_with_room_for_both", 248, L"\U0001F600", L"", L"\U0001F600"},
+    {"pasted_pair_with_room_for_one", 249, L"\U0001F600", L"", L""},
+    {"pasted_pair_cut_before_it", 247, L"xy\U0001F600z", L"", L"xy"},
+    {"pasted_line_break_with_room_for_it", 246, L"ab\r\ncd", L"", L"ab\r\n"},
+    {"pasted_line_break_cut_before_it", 247, L"ab\r\ncd", L"", L"ab"},
 };
 INSTANTIATE_TEST_SUITE_P(Limit, FullBox, ::testing::ValuesIn(kFullBoxCases),
                          [](const ::testing::TestParamInfo<FullBoxCase>& info) { return info.param.name; });
