@@ -271,6 +271,10 @@ namespace {
 
 constexpr UINT_PTR kLabelButtonSubclass = 2;
 
+// The label acting as a button on which Space went down and has not come up yet. There is one
+// keyboard, and the windows all run on one thread.
+HWND g_spaceDownOn = nullptr;
+
 LRESULT CALLBACK labelButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR ref) {
   auto* label = reinterpret_cast<Label*>(ref);
   return detail::guarded([&]() -> LRESULT {
@@ -291,16 +295,23 @@ LRESULT CALLBACK labelButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam,
       }
       case WM_SETFOCUS:
       case WM_KILLFOCUS:
+        if (g_spaceDownOn == h) g_spaceDownOn = nullptr;
         InvalidateRect(h, nullptr, TRUE);
         break;
+      case WM_KEYDOWN:
+        if (wParam == VK_SPACE) g_spaceDownOn = h;
+        break;
       case WM_KEYUP:
-        // Space clicks when it comes up, as on a push button.
-        if (wParam == VK_SPACE && GetFocus() == h && label->hwnd() == h) {
+        // Space clicks when it comes up, as on a push button: only when it also went down here,
+        // not when it went down elsewhere and the focus came here while it was held.
+        if (wParam == VK_SPACE && std::exchange(g_spaceDownOn, nullptr) == h && GetFocus() == h &&
+            label->hwnd() == h) {
           label->activate();
           return 0;  // the click may have closed the form, and this window with it
         }
         break;
       case WM_NCDESTROY:
+        if (g_spaceDownOn == h) g_spaceDownOn = nullptr;
         RemoveWindowSubclass(h, &labelButtonProc, kLabelButtonSubclass);
         break;
       default:

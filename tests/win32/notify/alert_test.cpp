@@ -233,6 +233,43 @@ TEST_F(AlertWindow, TabToOkThenEnterOrSpaceClosesIt) {
   }
 }
 
+// As on a push button, Space clicks OK when it goes down and comes up there: a Space that went
+// down on the text and comes up after Tab has moved on to OK leaves the alert up.
+TEST_F(AlertWindow, SpaceClicksOkOnlyWhenItWentDownOnOk) {
+  // One half of a key stroke, on the focused window, as the keyboard delivers it.
+  const auto post = [](UINT msg) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC)) << 16;
+    const LPARAM up = msg == WM_KEYUP ? static_cast<LPARAM>(0xC0000000u) : 0;
+    PostMessageW(GetFocus(), msg, VK_SPACE, scan | up | 1);
+    nw::test::pumpFor(20);
+  };
+  bool downOnText = false, upOnOk = false, closedByStraySpace = false, closedByPress = false;
+  frmShowAlert.Load();
+  frmShowAlert.txtReminder.setText(L"Take the pills");
+  const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
+                                        [&] {
+                                          nw::test::pumpFor(50);
+                                          downOnText = GetFocus() == frmShowAlert.txtReminder.hwnd();
+                                          post(WM_KEYDOWN);
+                                          nw::test::pressKey(VK_TAB);
+                                          upOnOk = GetFocus() == frmShowAlert.lblOK.hwnd();
+                                          post(WM_KEYUP);
+                                          closedByStraySpace = !frmShowAlert.isLoaded();
+                                          if (closedByStraySpace) return;
+                                          nw::test::pressKey(VK_SPACE);
+                                          nw::test::pumpFor(50);
+                                          closedByPress = !frmShowAlert.isLoaded();
+                                        },
+                                        [] {
+                                          if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+                                        });
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(downOnText);
+  ASSERT_TRUE(upOnOk);
+  EXPECT_FALSE(closedByStraySpace) << "a Space that went down on the text closed the alert";
+  EXPECT_TRUE(closedByPress) << "Space pressed on OK left the alert up";
+}
+
 TEST_F(AlertWindow, TheEndOfTheSessionStillTakesItAway) {
   frmShowAlert.Load();
   bool gone = false;
