@@ -246,6 +246,32 @@ Function directoryLeave
   ${EndIf}
 FunctionEnd
 
+; The size in KiB of the program's own files in $INSTDIR, the reminders among them, in $0: a
+; folder the user chose may hold much else of theirs, which is not the program's to count.
+!macro ADD_FILE_SIZE name
+  ClearErrors
+  FileOpen $1 "$INSTDIR\${name}" r
+  ${IfNot} ${Errors}
+    FileSeek $1 0 END $2
+    FileClose $1
+    IntOp $2 $2 + 1023
+    IntOp $2 $2 / 1024
+    IntOp $0 $0 + $2
+  ${EndIf}
+!macroend
+Function programSize
+  Push $1
+  Push $2
+  StrCpy $0 0
+  !insertmacro ADD_FILE_SIZE "Nudgewell.exe"
+  !insertmacro ADD_FILE_SIZE "Perchlight.dll"
+  !insertmacro ADD_FILE_SIZE "Nudgewell.mdb"
+  !insertmacro ADD_FILE_SIZE "chimes.wav"
+  !insertmacro ADD_FILE_SIZE "${UNINSTALLER}"
+  Pop $2
+  Pop $1
+FunctionEnd
+
 Function startProgram
   SetOutPath "$INSTDIR"
   Exec '"$INSTDIR\Nudgewell.exe"'
@@ -301,7 +327,7 @@ Section "Nudgewell" SecProgram
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  Call programSize
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
 SectionEnd

@@ -168,13 +168,16 @@ check_uninstall_entry() {  # check_uninstall_entry INSTDIR_WIN
     got=$(reg_value "$UNINSTALL_KEY" "$name")
     [ "$got" = "$want" ] || fail "Uninstall entry $name is '$got', expected '$want'"
   done
-  # The size in KiB of what the folder holds, as the setup left it.
+  # The size in KiB of the program's own files as the setup left them, reminders included;
+  # whatever else of the user's lies in the folder is not the program's.
   got=$(reg_value "$UNINSTALL_KEY" EstimatedSize)
-  want=$(du -sk --apparent-size "$(unix_of "$dir")" | awk '{print $1}')
+  local unix
+  unix=$(unix_of "$dir")
+  want=$(cd "$unix" && stat -c %s "${PROGRAM_FILES[@]}" uninstall.exe | awk '{ n += int(($1 + 1023) / 1024) } END { print n }')
   [[ "$got" =~ ^DWORD\ ([0-9]+)$ ]] || fail "EstimatedSize is '$got'"
   local kib=${BASH_REMATCH[1]}
   [ "$kib" -ge $((want * 9 / 10)) ] && [ "$kib" -le $((want * 11 / 10 + 4)) ] \
-    || fail "EstimatedSize is $kib KiB, the folder holds $want KiB"
+    || fail "EstimatedSize is $kib KiB, the program's files take $want KiB"
 }
 
 # The version the program file itself carries, read from its version resource's text.

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The setup in folders that hold more than the program, in a fresh prefix: a folder the user
+# picked that already holds files of theirs (one in a subfolder) gets the program beside them,
+# its Uninstall entry counts only the program's size, and the uninstaller leaves those files as
+# they were.
+#   folders.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
+set -euo pipefail
+SCENARIO=setup_folders PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
+. "$(dirname "$0")/setup_lib.sh"
+
+fresh_prefix
+OWN_DIR="$WORK/Meine Dateien"
+OWN=$(winpath "$OWN_DIR")
+
+log "silently into a folder that already holds the user's files"
+mkdir -p "$OWN_DIR/Fotos"
+head -c 3000000 /dev/urandom >"$OWN_DIR/Urlaub.mov"
+head -c 1000000 /dev/urandom >"$OWN_DIR/Fotos/Strand.jpg"
+(cd "$OWN_DIR" && find . -type f -exec md5sum {} + | sort) >"$WORK/own.before"
+rc=$(run_setup /S "/D=$OWN")
+[ "$rc" = 0 ] || fail "the setup answered $rc"
+for f in "${PROGRAM_FILES[@]}"; do
+  same_file "$DIST/$f" "$OWN_DIR/$f" || fail "$f is not the built one in $OWN_DIR"
+done
+check_uninstall_entry "$OWN"
+lnk=$(shellread shortcut Nudgewell)
+grep -qxF "TARGET $OWN\\Nudgewell.exe" <<<"$lnk" || fail "Start-menu shortcut: $lnk"
+
+log "uninstall from the user's folder: their files stay as they were"
+run_uninstaller "$OWN" /S /DELETEREMINDERS
+for f in "${PROGRAM_FILES[@]}" uninstall.exe; do
+  [ ! -e "$OWN_DIR/$f" ] || fail "the uninstall left $f"
+done
+(cd "$OWN_DIR" && find . -type f -exec md5sum {} + | sort) >"$WORK/own.after"
+cmp -s "$WORK/own.before" "$WORK/own.after" || fail "the uninstall changed the user's files: $(diff "$WORK/own.before" "$WORK/own.after")"
+[ "$(shellread shortcut Nudgewell)" = NONE ] || fail "the Start-menu shortcut stays"
+log "PASS"
