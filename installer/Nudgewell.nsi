@@ -403,6 +403,28 @@ Function un.runValueIsOurs
   Pop $1
 FunctionEnd
 
+; 1 in $0 when the Uninstall entry is this folder's, or names no folder at all.
+Function un.entryIsOurs
+  Push $1
+  Push $2
+  StrCpy $0 1
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $1 != ""
+    ; Both in their long forms, while the folder is still there to resolve them.
+    Push $1
+    Call un.longPath
+    Pop $1
+    Push $INSTDIR
+    Call un.longPath
+    Pop $2
+    ${If} $1 != $2  ; ignoring case, as the file system does
+      StrCpy $0 0
+    ${EndIf}
+  ${EndIf}
+  Pop $2
+  Pop $1
+FunctionEnd
+
 Section "Uninstall"
   SetShellVarContext current
 
@@ -436,6 +458,10 @@ Section "Uninstall"
   ${If} $0 = 1
     DeleteRegValue HKCU "${RUN_KEY}" "Reminder"
   ${EndIf}
+  ; So do the Uninstall entry and the shortcut: a later setup into another folder wrote its own
+  ; over them, and that copy keeps them when the one left here goes.
+  Call un.entryIsOurs
+  StrCpy $R1 $0
 
   Delete "$INSTDIR\Nudgewell.exe"
   Delete "$INSTDIR\Perchlight.dll"
@@ -446,6 +472,8 @@ Section "Uninstall"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"  ; only when empty: what else lies there is the user's
 
-  Delete "$SMPROGRAMS\Nudgewell.lnk"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${If} $R1 = 1
+    Delete "$SMPROGRAMS\Nudgewell.lnk"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${EndIf}
 SectionEnd
