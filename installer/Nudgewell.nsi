@@ -425,6 +425,15 @@ Function un.entryIsOurs
   Pop $1
 FunctionEnd
 
+; Deletes a file of the program in $INSTDIR; one that stays (held open by another program) is
+; added to the list in $R2, a line each.
+!macro UN_DELETE name
+  Delete "$INSTDIR\${name}"
+  ${If} ${FileExists} "$INSTDIR\${name}"
+    StrCpy $R2 "$R2${name}$\r$\n"
+  ${EndIf}
+!macroend
+
 Section "Uninstall"
   SetShellVarContext current
 
@@ -463,11 +472,19 @@ Section "Uninstall"
   Call un.entryIsOurs
   StrCpy $R1 $0
 
-  Delete "$INSTDIR\Nudgewell.exe"
-  Delete "$INSTDIR\Perchlight.dll"
-  Delete "$INSTDIR\chimes.wav"
+  StrCpy $R2 ""
+  !insertmacro UN_DELETE "Nudgewell.exe"
+  !insertmacro UN_DELETE "Perchlight.dll"
+  !insertmacro UN_DELETE "chimes.wav"
   ${If} $R0 = 1
-    Delete "$INSTDIR\Nudgewell.mdb"
+    !insertmacro UN_DELETE "Nudgewell.mdb"
+  ${EndIf}
+  ${If} $R2 != ""
+    ; Another program has them open. The uninstaller and its entry stay, to finish the
+    ; uninstall once that program is closed.
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Nudgewell could not remove these files from$\r$\n$INSTDIR$\r$\n$\r$\n$R2$\r$\nAnother program has them open. Close it, then uninstall Nudgewell again." /SD IDOK
+    SetErrorLevel 2
+    Return
   ${EndIf}
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"  ; only when empty: what else lies there is the user's

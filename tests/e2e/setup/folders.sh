@@ -4,7 +4,8 @@
 # its Uninstall entry counts only the program's size, and the uninstaller leaves those files as
 # they were; after a second setup into that folder, the uninstaller of the copy left in the
 # first folder takes away its own files and nothing of the copy installed later: its Uninstall
-# entry and its Start-menu shortcut stay.
+# entry and its Start-menu shortcut stay; an uninstall that cannot remove a program file another
+# program holds open says so and keeps the uninstaller and its entry to be run again.
 #   folders.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
 set -euo pipefail
 SCENARIO=setup_folders PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
@@ -53,6 +54,22 @@ done
 check_uninstall_entry "$OWN"
 lnk=$(shellread shortcut Nudgewell)
 grep -qxF "TARGET $OWN\\Nudgewell.exe" <<<"$lnk" || fail "the first folder's uninstall took the shortcut of the copy installed later: $lnk"
+
+log "a program file another program holds open: the uninstall says so and can be run again"
+(exec wine "$SHELLREAD" hold "$OWN\\chimes.wav" "$(winpath "$WORK/release")" >"$WORK/hold.out" 2>/dev/null) &
+HOLDER=$!
+LAUNCHERS+=($HOLDER)
+for _ in $(seq 1 100); do grep -q HELD "$WORK/hold.out" 2>/dev/null && break; sleep 0.1; done
+grep -q HELD "$WORK/hold.out" || fail "could not hold chimes.wav open: $(cat "$WORK/hold.out")"
+out=$(wine "$SHELLREAD" run "\"$OWN\\uninstall.exe\" /S _?=$OWN" 2>/dev/null </dev/null | tr -d '\r')
+[ "$out" = "EXIT 2" ] || fail "the uninstall that could not remove chimes.wav answered: $out"
+[ -e "$OWN_DIR/chimes.wav" ] || fail "chimes.wav went although it was held open"
+[ ! -e "$OWN_DIR/Nudgewell.exe" ] || fail "the uninstall left Nudgewell.exe"
+[ "$(reg_value "$UNINSTALL_KEY" UninstallString)" = "SZ \"$OWN\\uninstall.exe\"" ] \
+  || fail "the Uninstall entry went, from which to finish the uninstall: $(reg_value "$UNINSTALL_KEY" UninstallString)"
+touch "$WORK/release"
+wait "$HOLDER" || true
+# The uninstaller is still there to run again, and now finishes.
 
 log "uninstall from the user's folder: their files stay as they were"
 run_uninstaller "$OWN" /S /DELETEREMINDERS

@@ -11,6 +11,9 @@
 //   nwshellread hung FILE            a program that looks like Nudgewell to the setup (its
 //                                    invisible window's class and title) but does not close when
 //                                    asked: each WM_CLOSE it gets adds a line to FILE
+//   nwshellread hold FILE UNTIL      keeps FILE open without sharing it, as a program that has
+//                                    it open does, until the file UNTIL appears (at most two
+//                                    minutes): HELD once it is open
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -175,6 +178,19 @@ int hung(const wchar_t* closeLog) {
   return 0;
 }
 
+int hold(const wchar_t* file, const wchar_t* until) {
+  HANDLE h = CreateFileW(file, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    std::printf("ERROR cannot open (%lu)\n", static_cast<unsigned long>(GetLastError()));
+    return 1;
+  }
+  std::printf("HELD\n");
+  std::fflush(stdout);
+  for (int i = 0; i < 1200 && GetFileAttributesW(until) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
+  CloseHandle(h);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -195,6 +211,7 @@ int wmain(int argc, wchar_t** argv) {
   if (cmd == L"run") return run(argv[2]);
   if (cmd == L"hung") return hung(argv[2]);
   if (cmd == L"short") return shortPath(argv[2]);
+  if (cmd == L"hold" && argc > 3) return hold(argv[2], argv[3]);
   if (cmd == L"exitcode" && argc > 3)
     return exitCode(std::wcstoul(argv[2], nullptr, 0), std::wcstoul(argv[3], nullptr, 0));
   return 2;
