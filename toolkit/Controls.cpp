@@ -445,16 +445,38 @@ HWND g_droppedFirstHalf = nullptr;
 // Whether what the typed unit stands for fits whole into a box with a length limit. A box that
 // is short of room takes what fits and drops the rest, which would cut a character outside the
 // basic plane (two units, the first arriving alone) or a line break (CR LF) in half.
+// How many units the box takes before its limit, the selection (which what comes replaces)
+// counting as room.
+std::size_t roomLeft(HWND h) {
+  DWORD start = 0, end = 0;
+  SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  const auto limit = static_cast<std::size_t>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
+  const auto kept = static_cast<std::size_t>(GetWindowTextLengthW(h)) - (end > start ? end - start : 0);
+  return limit > kept ? limit - kept : 0;
+}
+
 bool roomForWhole(HWND h, wchar_t ch) {
   const LONG style = GetWindowLongW(h, GWL_STYLE);
   const bool lineBreak = (style & ES_MULTILINE) && (ch == L'\n' || (ch == L'\r' && (style & ES_WANTRETURN)));
   if (!IS_HIGH_SURROGATE(ch) && !lineBreak) return true;
   if (style & ES_READONLY) return true;
-  DWORD start = 0, end = 0;
-  SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const auto limit = static_cast<std::size_t>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
-  const auto kept = static_cast<std::size_t>(GetWindowTextLengthW(h)) - (end > start ? end - start : 0);
-  return kept + 2 <= limit;
+  return roomLeft(h) >= 2;
+}
+
+// The clipboard's text, empty when it holds none or cannot be opened.
+std::wstring clipboardText(HWND owner) {
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return {};
+  struct Opened {
+    ~Opened() { CloseClipboard(); }
+  } opened;
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const auto* p = data ? static_cast<const wchar_t*>(GlobalLock(data)) : nullptr;
+  if (!p) return {};
+  struct Locked {
+    HANDLE data;
+    ~Locked() { GlobalUnlock(data); }
+  } locked{data};
+  return p;
 }
 
 // Pastes into a multi-line box with a length limit as much of the clipboard's text as fits
@@ -463,20 +485,8 @@ bool roomForWhole(HWND h, wchar_t ch) {
 bool pasteWhatFitsWhole(HWND h) {
   const LONG style = GetWindowLongW(h, GWL_STYLE);
   if (!(style & ES_MULTILINE) || (style & ES_READONLY)) return false;
-  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(h)) return false;
-  std::wstring text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = p;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  DWORD start = 0, end = 0;
-  SendMessageW(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  const auto limit = static_cast<std::size_t>(SendMessageW(h, EM_GETLIMITTEXT, 0, 0));
-  const auto kept = static_cast<std::size_t>(GetWindowTextLengthW(h)) - (end > start ? end - start : 0);
-  const std::size_t room = limit > kept ? limit - kept : 0;
+  const std::wstring text = clipboardText(h);
+  const std::size_t room = roomLeft(h);
   if (text.empty() || text.size() <= room) return false;
   std::wstring fits = leftUnits(text, room);
   if (!fits.empty() && fits.back() == L'\r' && text[fits.size()] == L'\n') fits.pop_back();
