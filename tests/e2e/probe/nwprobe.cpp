@@ -12,21 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
+
 namespace {
 
 FILE* out = stdout;
 
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 // Line breaks and tabs shown as \r \n \t so one record stays on one line.
 std::string escaped(const std::wstring& w) {
-  std::string s = utf8(w), r;
+  std::string s = toUtf8(w), r;
   for (char c : s) {
     if (c == '\r') r += "\\r";
     else if (c == '\n') r += "\\n";

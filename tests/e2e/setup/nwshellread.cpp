@@ -24,17 +24,11 @@
 #include <cwchar>
 #include <string>
 
+#include "base/Text.h"
+
 namespace {
 
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-void line(const char* tag, const std::wstring& text) { std::printf("%s %s\n", tag, utf8(text).c_str()); }
+void line(const char* tag, const std::wstring& text) { std::printf("%s %s\n", tag, toUtf8(text).c_str()); }
 
 template <class T>
 struct Releaser {
@@ -58,7 +52,7 @@ int shortcut(const std::wstring& name) {
                               reinterpret_cast<void**>(&link.p))) ||
       FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist.p))) ||
       FAILED(persist.p->Load(file.c_str(), STGM_READ))) {
-    std::printf("ERROR cannot read %s\n", utf8(file).c_str());
+    std::printf("ERROR cannot read %s\n", toUtf8(file).c_str());
     return 1;
   }
   wchar_t text[MAX_PATH] = {};
