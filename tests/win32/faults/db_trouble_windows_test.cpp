@@ -218,6 +218,9 @@ TEST_F(WindowsFaults, FailedRefillsLeakNoWindowObjects) {
     frmDaywiesReminder.Unload();
     nw::test::pumpFor(20);
   }
+  // Painted through before counting: a control fetches its brush at its first paint, which a
+  // short pump on a busy machine may not have reached yet.
+  RedrawWindow(frmReminders.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   const nw::test::GuiCounts before = nw::test::guiCounts();
   // Each round opens the database and fails twice (the refill, the today's list); a handle or
   // an object left behind by a failure adds up over the rounds.
@@ -228,6 +231,7 @@ TEST_F(WindowsFaults, FailedRefillsLeakNoWindowObjects) {
     frmDaywiesReminder.Unload();
   }
   nw::test::pumpFor(20);
+  RedrawWindow(frmReminders.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   EXPECT_EQ(boxes_.size(), 4u + 2u * kRounds);
   nw::test::expectNoGrowth(before, nw::test::guiCounts(), kRounds);
 }
