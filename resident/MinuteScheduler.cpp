@@ -1,6 +1,8 @@
-// The startup window's minute scheduler: tmrMain starts at step 6 of the startup, and every
-// tick checks the minutes since the last one and announces what fell due; the alert for what
-// the start-up sweep retired goes the same way.
+// The startup window's minute scheduler: tmrMain is aimed at the start of every minute of the
+// clock, and each tick checks the minutes since the last check that worked and puts what fell
+// due on the alert, which stays up until the user clicks OK. What the alert shows is kept in
+// the backlog until then, so the next start shows it again if the program ends before OK.
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "base/RunError.h"
 #include "base/Text.h"
 #include "resident/StartupState.h"
+#include "resident/core/AlertBacklog.h"
 #include "resident/core/MinuteCheck.h"
 #include "store/General.h"
 #include "toolkit/App.h"
@@ -16,40 +19,80 @@
 
 namespace {
 
+using nw::resident::AlertEntry;
 using nw::resident::kTitle;
+
+// The tick comes this long after the minute has begun, so that the clock it reads shows the
+// new minute even when the timer runs a little early.
+constexpr long long kAimAfterMinuteMs = 20;
 
 std::wstring describe(const std::exception& e) {
   if (auto* run = dynamic_cast<const RunError*>(&e)) return run->description;
   return fromUtf8(e.what());
 }
 
+long long highestId(const std::vector<AlertEntry>& entries) {
+  long long id = 0;
+  for (const AlertEntry& e : entries) id = std::max(id, e.id);
+  return id;
+}
+
+// One minute's messages, none of them missed: the alert shows them as they are.
+bool oneMinuteDue(const std::vector<AlertEntry>& entries) {
+  for (const AlertEntry& e : entries)
+    if (e.kind != AlertEntry::Kind::Due || e.date != entries.front().date ||
+        nw::resident::minuteOfDay(e.rm_time) != nw::resident::minuteOfDay(entries.front().rm_time))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 void FrmStartup::startMinuteTimer() {
-  // The windows that write reminders stop the timer around their writes.
-  nw::manager::provideSchedulerSwitch([this](bool running) { tmrMain.setEnabled(running); });
-  state_->tracker.start(clockNow());
+  // The windows that write reminders stop the timer around their writes; on again, it is
+  // aimed at the next minute afresh.
+  nw::manager::provideSchedulerSwitch([this](bool running) {
+    if (running) aimMinuteTimer();
+    tmrMain.setEnabled(running);
+  });
+  frmShowAlert.onAcknowledged = [this] { acknowledgeAlert(); };
+  state_->tracker.start(clockRead());
   state_->failureReported = false;
+  aimMinuteTimer();
   tmrMain.setEnabled(true);
 }
 
-void FrmStartup::tmrMain_Timer() {
-  State& s = *state_;
-  // Every minute since the last check that worked, each exactly once. A check that fails leaves
-  // the tracker as it was, so the next tick takes those minutes along if they are still near
-  // enough, and never one later than its own.
-  const LocalDateTime now = clockNow();
-  const std::vector<LocalDateTime> minutes = s.tracker.minutesToCheck(now);
+void FrmStartup::aimMinuteTimer() {
+  // From the clock at every tick, so that neither the timer's drift nor a long tick adds up.
+  const ClockReading now = clockRead();
+  long long ms = now.utcMs % 1000;
+  if (ms < 0) ms += 1000;
+  const long long intoMinute = now.local.second * 1000LL + ms;
+  tmrMain.restartWith(static_cast<UINT>(60000 - intoMinute + kAimAfterMinuteMs));
+}
 
-  if (minutes.empty()) {
-    // This minute was looked at already. An alert that is up stays up; one loaded unseen goes.
+void FrmStartup::tmrMain_Timer() {
+  // Aimed before anything else: the check may open the alert and wait in it for OK.
+  aimMinuteTimer();
+  checkNow();
+}
+
+void FrmStartup::checkNow() {
+  State& s = *state_;
+  // Every minute since the last check that worked, each exactly once. A check that fails
+  // leaves the tracker as it was, so the next tick takes those minutes along.
+  const ClockReading now = clockRead();
+  const nw::resident::MinuteSpan span = s.tracker.minutesToCheck(now);
+
+  if (span.empty()) {
+    // This minute was looked at already, or the clock shows again minutes that were.
     if (frmShowAlert.isLoaded() && !frmShowAlert.isVisible()) frmShowAlert.Unload();
     return;
   }
 
   nw::resident::MinuteCheckResult due;
   try {
-    due = nw::resident::checkMinutes(sConnString, minutes);
+    due = nw::resident::checkMinutes(sConnString, span);
   } catch (const std::exception& e) {
     reportTickFailure(describe(e));  // the check changed nothing
     return;
@@ -60,65 +103,78 @@ void FrmStartup::tmrMain_Timer() {
   s.tracker.checked(now);
   s.failureReported = false;
 
-  // OK can close the missed reminders while their show still waits under a box that belongs to
-  // no window (one about a failed tick, shown while the program was not in front): they have
-  // been seen, and this minute's messages need an alert of their own.
-  if (!s.missedOnView.empty() && !frmShowAlert.isShownModal()) s.missedSeen();
-
-  if (!s.missedOnView.empty()) {
-    // The reminders the start-up sweep retired were due while nobody was there to see them: a
-    // tick never takes them off the alert before the user has clicked OK. This minute's
-    // messages come and go above them as they would on an alert of their own; only that part
-    // of the text changes, so a long list is not laid out again, and while nothing new falls
-    // due the user reading down it stays where they are.
-    tk::TextBox& box = frmShowAlert.txtReminder;
-    if (due.found) {
-      const std::wstring above = due.text + nw::resident::kMessageSeparator;
-      box.replaceRange(0, s.dueAbove, above);
-      s.dueAbove = above.size();
-      box.scrollToTop();
-      tk::Beep();
-    } else if (s.dueAbove != 0) {
-      box.replaceRange(0, s.dueAbove, L"");
-      s.dueAbove = 0;
+  if (s.unacknowledgedUpTo != 0) {
+    // An OK that could not be written then: the file answers again.
+    try {
+      nw::resident::acknowledgeBacklog(sConnString, s.unacknowledgedUpTo);
+      s.unacknowledgedUpTo = 0;
+    } catch (...) {
     }
-    return;
   }
 
-  if (!due.found) {
-    // Nothing due: an alert still open from an earlier minute closes, and the tick that opened
-    // it finishes.
-    frmShowAlert.Unload();
-    return;
-  }
-
-  frmShowAlert.Load();
-  frmShowAlert.txtReminder.setText(L"");
-  frmShowAlert.txtReminder.setText(due.text);
-  tk::Beep();
-  // An alert that is up already just shows the new text; this tick then returns at once and
-  // the one that opened it keeps waiting.
-  if (!frmShowAlert.isShownModal()) {
-    frmShowAlert.Show(1);
-    s.missedSeen();  // in case they were announced inside this show
-  }
+  // Nothing due: an alert that is up stays as it is, with everything it shows.
+  if (due.found) showOnAlert(std::move(due.entries), false);
 }
 
-void FrmStartup::announceMissed(const std::wstring& missed) {
+void FrmStartup::announceBacklog(std::vector<AlertEntry> entries) {
+  if (!entries.empty()) showOnAlert(std::move(entries), true);
+}
+
+void FrmStartup::showOnAlert(std::vector<AlertEntry> entries, bool lined) {
   State& s = *state_;
-  // A tick's alert that is up already keeps its messages, above the missed ones.
-  const std::wstring above =
-      frmShowAlert.isShownModal() ? frmShowAlert.txtReminder.text() + nw::resident::kMessageSeparator : L"";
-  s.missedOnView = missed;
-  s.dueAbove = above.size();
+  State::AlertOnView& view = s.onView;
+  tk::TextBox& box = frmShowAlert.txtReminder;
+
+  if (frmShowAlert.isShownModal()) {
+    // Above what the alert shows already, which stays. Only the new part of the text is put
+    // in, so an alert left up for days with a long list costs each tick no more than that.
+    std::wstring above = nw::resident::linedAlertText(entries, tk::formatLongDate) +
+                         nw::resident::kMessageSeparator;
+    if (view.plain) {
+      // The minute that was alone on the alert gets its lines too.
+      box.setText(above + nw::resident::linedAlertText(view.plainEntries, tk::formatLongDate));
+      view.plain = false;
+      view.plainEntries.clear();
+    } else {
+      box.replaceRange(0, 0, above);
+    }
+    box.scrollToTop();
+    view.upTo = std::max(view.upTo, highestId(entries));
+    tk::Beep();
+    return;
+  }
+
+  // A new alert. (One closed with OK while its show still waits under a box that belongs to
+  // no window is gone all the same: these entries get an alert of their own.)
+  view = {};
+  view.plain = !lined && oneMinuteDue(entries);
+  view.upTo = highestId(entries);
   frmShowAlert.Load();
-  // Ten thousand missed reminders are megabytes of text: the alert comes up with the first of
-  // them, and the rest follow while the user reads.
-  frmShowAlert.txtReminder.setTextInSlices(above + missed);
+  if (view.plain) {
+    box.setText(nw::resident::plainAlertText(entries));
+    view.plainEntries = std::move(entries);
+  } else {
+    // Ten thousand missed reminders are megabytes of text: the alert comes up with the first
+    // of them, and the rest follow while the user reads.
+    box.setTextInSlices(nw::resident::linedAlertText(entries, tk::formatLongDate));
+  }
   tk::Beep();
-  if (!frmShowAlert.isShownModal()) {
-    frmShowAlert.Show(1);
-    s.missedSeen();
+  // The tick waits here until the alert closes; the ticks that come meanwhile run inside.
+  frmShowAlert.Show(1);
+}
+
+void FrmStartup::acknowledgeAlert() noexcept {
+  State& s = *state_;
+  const long long upTo = std::max(s.onView.upTo, s.unacknowledgedUpTo);
+  s.onView = {};
+  if (upTo == 0) return;
+  try {
+    nw::resident::acknowledgeBacklog(sConnString, upTo);
+    s.unacknowledgedUpTo = 0;
+  } catch (...) {
+    // Kept: the next check that works lets them go, and if the program ends first, they are
+    // shown once more at the next start rather than never.
+    s.unacknowledgedUpTo = upTo;
   }
 }
 

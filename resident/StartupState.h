@@ -4,8 +4,10 @@
 // (MinuteScheduler.cpp). Nothing outside resident/ includes this.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "resident/TrayHookup.h"
+#include "resident/core/AlertText.h"
 #include "resident/core/MinuteTracker.h"
 #include "resident/frmStartup.h"
 #include "toolkit/Icons.h"
@@ -29,16 +31,18 @@ struct FrmStartup::State {
   bool failureReported = false;         // since the last tick that succeeded
   bool failureBoxOpen = false;
 
-  // What the start-up sweep retired, as the alert says it: waiting for the alert until that
-  // comes up (missedText), then on view (missedOnView) until the alert closes, with the
-  // current minute's messages above it taking the first dueAbove units of the alert's text.
-  std::wstring missedText;
-  std::wstring missedOnView;
-  std::size_t dueAbove = 0;
+  // Found at the start: what an alert showed before the program last ended without OK, and
+  // what the start-up sweep retired; waiting for the alert until the start is done.
+  std::vector<nw::resident::AlertEntry> startEntries;
 
-  // The alert that showed them has closed.
-  void missedSeen() {
-    missedOnView.clear();
-    dueAbove = 0;
-  }
+  // The alert that is up. While it holds one minute's messages alone they are shown without
+  // their lines (plain); the entries are kept to give them their lines when more come.
+  struct AlertOnView {
+    bool plain = false;
+    std::vector<nw::resident::AlertEntry> plainEntries;
+    long long upTo = 0;  // the highest backlog id it shows
+  } onView;
+  // OK was clicked but the backlog could not be told (the file was locked): the next check
+  // that works tells it.
+  long long unacknowledgedUpTo = 0;
 };

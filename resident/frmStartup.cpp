@@ -4,6 +4,7 @@
 #include "base/ResourceIds.h"
 #include "resident/Autostart.h"
 #include "resident/StartupState.h"
+#include "resident/core/AlertBacklog.h"
 #include "resident/core/ExpirySweep.h"
 #include "store/General.h"
 #include "toolkit/App.h"
@@ -23,6 +24,8 @@ constexpr UINT kMinuteIntervalMs = 60000;
 // Posted at the end of the start: the alert for what the sweep retired comes once the startup
 // window's Load has returned and the program is resident.
 constexpr UINT kAnnounceMissed = WM_APP + 1;
+// Posted when the clock was set or the machine woke: a tick at once.
+constexpr UINT kCheckNow = WM_APP + 2;
 
 }  // namespace
 
@@ -80,16 +83,17 @@ void FrmStartup::Form_Load() {
     // 6. The minute timer.
     startMinuteTimer();
 
-    // 7. One-time reminders whose day has gone will never fire: retire them, and keep what
-    //    they said, since nobody has seen them.
-    state_->missedText = nw::resident::missedRemindersText(
-        nw::resident::sweepExpiredOneTime(sConnString), tk::formatLongDate);
+    // 7. One-time reminders whose day has gone will never fire: retire them, and keep them
+    //    for the alert, since nobody has seen them; with them comes whatever an alert showed
+    //    before the program last ended without OK.
+    nw::resident::sweepExpiredOneTime(sConnString);
+    state_->startEntries = nw::resident::readBacklog(sConnString);
 
     // 8. Today's reminders, without waiting for the user.
     frmDaywiesReminder.Show();
 
-    // Then, over it, the alert for what fell due while the program was not running.
-    if (!state_->missedText.empty()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);
+    // Then, over it, the alert for what nobody has acknowledged yet.
+    if (!state_->startEntries.empty()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);
   } catch (...) {
     // The error ends the program at the dispatch boundary; it should not leave an icon behind
     // or tick while its report is open.
@@ -118,19 +122,34 @@ void FrmStartup::Form_QueryClose() {
 bool FrmStartup::onMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
   switch (msg) {
     case WM_QUERYENDSESSION:
-      result = TRUE;  // nothing to save: the session may end
+      // Nothing to save: what an alert shows is in the backlog already, for the next start.
+      result = TRUE;
       return true;
     case WM_ENDSESSION:
       if (wParam) Unload();  // removes the icon while the shell is still there
       result = 0;
       return true;
     case kAnnounceMissed: {
-      const std::wstring missed = std::move(state_->missedText);
-      state_->missedText.clear();
-      if (!missed.empty()) announceMissed(missed);
+      std::vector<nw::resident::AlertEntry> entries = std::move(state_->startEntries);
+      state_->startEntries.clear();
+      announceBacklog(std::move(entries));
       result = 0;
       return true;
     }
+    case WM_TIMECHANGE:
+    case WM_POWERBROADCAST:
+      // The clock was set, or the machine woke from sleep or hibernation: look at once at
+      // what fell due meanwhile rather than at the next minute. Posted, since the broadcast's
+      // sender waits for the answer, and the check may open the alert.
+      if (msg == WM_TIMECHANGE || wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND ||
+          wParam == PBT_APMRESUMECRITICAL)
+        PostMessageW(hwnd(), kCheckNow, 0, 0);
+      result = TRUE;
+      return true;
+    case kCheckNow:
+      if (tmrMain.enabled()) tmrMain_Timer();
+      result = 0;
+      return true;
     default:
       return false;
   }

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Owners.h"
+#include "resident/core/AlertText.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 
@@ -33,7 +35,8 @@ class FrmStartup : public tk::Form {
   bool VBRegSvr32(const std::wstring& sServerPath, const VARIANT& fRegister);
   bool VBRegSvr32(const std::wstring& sServerPath, bool fRegister);
 
-  // One minute tick: checks every minute since the last tick and announces what fell due.
+  // One minute tick: aims the timer at the start of the next minute, then checks every
+  // minute since the last check and announces what fell due.
   void tmrMain_Timer();
 
   // Step 6 of the startup: the minutes are counted from now, the timer runs, and the windows
@@ -43,10 +46,10 @@ class FrmStartup : public tk::Form {
   // The tray icon's left double-click: shows the manager window.
   void trayIcon_leftBtnDblClick();
 
-  // Once after the start, when the start-up sweep retired something: shows its entries (as
-  // missedRemindersText writes them) in the alert window, modally. The ticks that run inside
-  // keep them on view until the user clicks OK.
-  void announceMissed(const std::wstring& missed);
+  // Once after the start: shows what an alert showed before the program last ended without
+  // OK and what the start-up sweep retired, each under its line, in the alert window,
+  // modally. Ticks that run inside put what falls due above them; OK lets them all go.
+  void announceBacklog(std::vector<nw::resident::AlertEntry> entries);
 
  protected:
   tk::FormDesign design() override;
@@ -60,6 +63,10 @@ class FrmStartup : public tk::Form {
   void createTrayIcon();
   void removeTrayIcon() noexcept;
   void reportTickFailure(const std::wstring& description);
+  void aimMinuteTimer();
+  void checkNow();
+  void showOnAlert(std::vector<nw::resident::AlertEntry> entries, bool lined);
+  void acknowledgeAlert() noexcept;
 
   struct State;
   std::unique_ptr<State> state_;

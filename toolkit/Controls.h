@@ -287,6 +287,9 @@ class Timer {
   void create(Form& form, UINT intervalMs, bool enabled);
   void setInterval(UINT ms);
   UINT interval() const;
+  // The next tick comes ms from now, and then every ms, also when ms is the interval it had:
+  // for a timer aimed anew at every tick. A timer that is off only keeps the interval.
+  void restartWith(UINT ms);
   void setEnabled(bool enabled);
   bool enabled() const;
   std::function<void()> onTimer;

@@ -116,7 +116,11 @@ void Form::Impl::Modal::end() {
   for (HWND w : disabled)
     if (IsWindow(w)) EnableWindow(w, TRUE);
   // Before the modal window goes, so the system does not pick some other program's window.
-  if (previousActive && IsWindow(previousActive) && IsWindowVisible(previousActive) &&
+  // Only while this program is in front: a window shown without activation that closes
+  // while the user works in another program leaves the keyboard where it is.
+  HWND front = GetForegroundWindow();
+  const bool ours = front && GetWindowThreadProcessId(front, nullptr) == GetCurrentThreadId();
+  if (ours && previousActive && IsWindow(previousActive) && IsWindowVisible(previousActive) &&
       IsWindowEnabled(previousActive))
     SetActiveWindow(previousActive);
 }
@@ -414,6 +418,10 @@ void Form::Show(int modal) {
   HWND h = m.window.get();
   if (modal == 0) {
     if (m.modal && !m.modal->ended) return;
+    if (m.design.showWithoutActivation) {
+      ShowWindow(h, SW_SHOWNOACTIVATE);
+      return;
+    }
     ShowWindow(h, SW_SHOW);
     SetForegroundWindow(h);
     return;
@@ -442,8 +450,12 @@ void Form::Show(int modal) {
   modalShows().push_back(&m);
   const unsigned generation = m.generation;
 
-  ShowWindow(h, SW_SHOW);
-  SetForegroundWindow(h);
+  if (m.design.showWithoutActivation) {
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+  } else {
+    ShowWindow(h, SW_SHOW);
+    SetForegroundWindow(h);
+  }
 
   MSG msg;
   while (!frame.ended && m.loaded && m.generation == generation) {

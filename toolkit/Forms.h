@@ -38,6 +38,9 @@ struct FormDesign {
   int left = 0, top = 0;                    // for StartUp::Manual, twips
   COLORREF backColor = CLR_INVALID;         // CLR_INVALID: the system button face colour
   HICON iconBig = nullptr, iconSmall = nullptr;  // not owned; nullptr: no icon
+  // Shown (also modally) without taking the activation and the keyboard from the window the
+  // user is working in: for a window that comes up by itself. A click or Alt+Tab activates it.
+  bool showWithoutActivation = false;
 };
 
 // What the frame and the title bar of a window of this design take on this system, in twips

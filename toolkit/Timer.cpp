@@ -59,6 +59,11 @@ void Timer::setInterval(UINT ms) {
   impl_->apply(true);
 }
 
+void Timer::restartWith(UINT ms) {
+  impl_->interval = ms;
+  impl_->apply(true);
+}
+
 UINT Timer::interval() const { return impl_->interval; }
 
 void Timer::setEnabled(bool enabled) {

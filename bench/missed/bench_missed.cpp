@@ -19,6 +19,7 @@
 #include "base/Clock.h"
 #include "base/RunError.h"
 #include "bench/common/MixDatabase.h"
+#include "resident/core/AlertBacklog.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/frmStartup.h"
 #include "store/Connection.h"
@@ -34,6 +35,8 @@ void reactivate() {
   cn.Open(sConnString);
   cn.Execute(L"update reminder_master set rm_status = 'A'");
   cn.Close();
+  // And no alert left from the run before.
+  nw::resident::acknowledgeBacklog(sConnString, 1LL << 62);
 }
 
 double now() {
@@ -120,11 +123,13 @@ int wmain(int argc, wchar_t** argv) {
       const double t0 = now();
       const auto retired = nw::resident::sweepExpiredOneTime(sConnString);
       const double t1 = now();
-      const std::wstring missed = nw::resident::missedRemindersText(retired, tk::formatLongDate);
+      // What the start reads back for the alert; its text is made as the alert comes up.
+      std::vector<nw::resident::AlertEntry> entries = nw::resident::readBacklog(sConnString);
       const double t2 = now();
+      const std::wstring missed = nw::resident::linedAlertText(entries, tk::formatLongDate);
       g_shownAt = 0;
       PostMessageW(probe, kShown, 0, 0);
-      frmStartup.announceMissed(missed);
+      frmStartup.announceBacklog(std::move(entries));
       if (g_shownAt == 0) {
         std::fwprintf(stderr, L"the alert did not come up\n");
         return 1;
@@ -154,7 +159,7 @@ int wmain(int argc, wchar_t** argv) {
     const Spread t = spread(total);
     std::wprintf(L"missed: %d reminders, %d runs: alert up, median %.3f s (min %.3f s, max %.3f s)\n", rows, runs,
                  t.median, t.min, t.max);
-    std::wprintf(L"  sweep %.3f s, text %.3f s (%zu characters), alert up and painted %.3f s\n",
+    std::wprintf(L"  sweep %.3f s, read back %.3f s (%zu characters), text and alert up and painted %.3f s\n",
                  spread(sweep).median, spread(text).median, chars, spread(shown).median);
     std::wprintf(L"  all of it in the box: median %.3f s; longest wait of the loop on one slice: median %.3f s\n",
                  spread(filled).median, spread(slice).median);

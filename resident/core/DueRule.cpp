@@ -1,5 +1,6 @@
 #include "resident/core/DueRule.h"
 
+#include "resident/core/MinuteTracker.h"
 #include "store/General.h"
 #include "store/Recordset.h"
 
@@ -29,12 +30,43 @@ bool timeMatches(const store::Value& rm_time, const LocalDateTime& minute) {
 }
 
 bool isDue(const ReminderRowView& row, const LocalDateTime& minute) {
-  if (!row.rm_status || !row.rm_status->textEquals("A")) return false;
-  if (!row.rm_time || !timeMatches(*row.rm_time, minute)) return false;
-  if (row.rm_daily && isDailyForScheduler(*row.rm_daily)) return true;
-  if (!row.rm_date) return false;
+  const long long n = minuteNumber(minute);
+  return lastDueMinute(row, n, n).has_value();
+}
+
+namespace {
+
+long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The last minute in first..last at the time of day `ofDay` (minutes after midnight).
+std::optional<long long> lastAtTimeOfDay(int ofDay, long long first, long long last) {
+  long long n = floorDiv(last, 1440) * 1440 + ofDay;
+  if (n > last) n -= 1440;
+  if (n < first) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+bool timeInSpan(const store::Value& rm_time, long long first, long long last) {
+  const std::optional<ReminderTime> t = parseReminderTime(rm_time.utf8());
+  return t && lastAtTimeOfDay(t->hour * 60 + t->minute, first, last).has_value();
+}
+
+std::optional<long long> lastDueMinute(const ReminderRowView& row, long long first, long long last) {
+  if (first > last) return std::nullopt;
+  if (!row.rm_status || !row.rm_status->textEquals("A")) return std::nullopt;
+  if (!row.rm_time) return std::nullopt;
+  const std::optional<ReminderTime> t = parseReminderTime(row.rm_time->utf8());
+  if (!t) return std::nullopt;
+  const int ofDay = t->hour * 60 + t->minute;
+  if (row.rm_daily && isDailyForScheduler(*row.rm_daily)) return lastAtTimeOfDay(ofDay, first, last);
+  if (!row.rm_date) return std::nullopt;
   const auto date = row.rm_date->asDate();
-  return date && dateDiffDays(minute.date, *date) == 0;
+  if (!date) return std::nullopt;
+  const long long n = daysFromCivil(*date) * 1440 + ofDay;
+  if (n < first || n > last) return std::nullopt;
+  return n;
 }
 
 }  // namespace nw::resident

@@ -3,6 +3,7 @@
 // and its four-digit rm_time names the minute's hour and minute. Never throws: a row that
 // cannot be read that way (NULLs, a damaged date or time) is simply not due.
 #include <cstddef>
+#include <optional>
 
 #include "base/Dates.h"
 #include "store/Value.h"
@@ -35,5 +36,12 @@ struct ReminderColumns {
 // A row failing it cannot be due, whatever its other fields say.
 bool timeMatches(const store::Value& rm_time, const LocalDateTime& minute);
 bool isDue(const ReminderRowView& row, const LocalDateTime& minute);
+
+// The same rule over the wall-clock minutes first..last (minute numbers, inclusive): the last
+// of them in which the row is due, if any. A daily reminder is due once however many days the
+// span covers; a one-time reminder in the minute of its own date and time.
+std::optional<long long> lastDueMinute(const ReminderRowView& row, long long first, long long last);
+// The time part alone: the row's time of day comes round at least once in first..last.
+bool timeInSpan(const store::Value& rm_time, long long first, long long last);
 
 }  // namespace nw::resident

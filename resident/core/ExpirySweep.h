@@ -19,7 +19,8 @@ struct RetiredReminder {
 };
 
 // Rows dated today or later, rows without a readable date and daily rows stay as they are.
-// The retirements go in one transaction: on an error (RunError) the table is left as it was.
+// The retirements go in one transaction, with an entry for each in the backlog of what the
+// alert has to show: on an error (RunError) the file is left as it was.
 // The result is oldest first: by date, then by time of day; rows whose time is not a time of
 // day come after the others of their date, and rows alike keep the order they came in.
 std::vector<RetiredReminder> sweepExpiredOneTime(const std::wstring& connString);

@@ -1,52 +1,77 @@
 #include "resident/core/MinuteCheck.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "resident/core/AlertBacklog.h"
 #include "resident/core/DueRule.h"
 #include "store/General.h"
 #include "store/Recordset.h"
 
 namespace nw::resident {
 
-MinuteCheckResult checkMinutes(const std::wstring& connString,
-                               const std::vector<LocalDateTime>& minutes) {
+MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span) {
   MinuteCheckResult result;
+  if (span.empty()) return result;
   store::Connection cn;
   cn.Open(connString, L"", L"", store::adConnectUnspecified);
   store::Recordset rs;
-  // Every row is read before the first one is retired; the retirements then go in one
-  // transaction, so a tick that fails part-way leaves the table as it found it (the
+  // Every row is read before the first one is retired; the retirements and the backlog then
+  // go in one transaction, so a check that fails part-way leaves the file as it found it (the
   // connection rolls back when it goes out of scope unclosed).
   rs.Open(kActiveRemindersSql, cn, store::adOpenDynamic,
           store::adLockOptimistic, store::adCmdUnspecified);
   const ReminderColumns columns = ReminderColumns::of(rs);
   const std::size_t textColumn = rs.fieldIndex(L"rm_text");
+  const std::size_t keyColumn = rs.fieldIndex(L"rm_pk");
+  std::vector<long long> minutes;  // each entry's minute, for the order
   while (!rs.eof()) {
     // Most rows are for another time of day: the time alone rules them out, without reading
     // the rest of the row.
     const store::Value& time = rs.Fields(columns.rm_time);
-    bool due = false;
-    for (const LocalDateTime& m : minutes) {
-      if (timeMatches(time, m) && isDue(columns.row(rs), m)) {
-        due = true;
-        break;
-      }
-    }
-    if (due) {
-      if (!result.text.empty()) result.text += kMessageSeparator;
-      result.text += rs.Fields(textColumn).asText();
-      if (!isDailyForScheduler(rs.Fields(columns.rm_daily))) {
+    if (timeInSpan(time, span.first, span.last)) {
+      if (const std::optional<long long> at = lastDueMinute(columns.row(rs), span.first, span.last)) {
         if (!cn.inTransaction()) cn.BeginTrans();
-        rs.setField(L"rm_status", store::Value(L"D"));
-        rs.Update();
-        ++result.retired;
+        AlertEntry e;
+        e.kind = *at < span.missedBefore ? AlertEntry::Kind::Missed : AlertEntry::Kind::Due;
+        e.reminder = rs.Fields(keyColumn).asInteger();
+        e.date = fromMinuteNumber(*at).date;
+        e.rm_time = time;
+        e.text = rs.Fields(textColumn).asText();
+        if (!isDailyForScheduler(rs.Fields(columns.rm_daily))) {
+          rs.setField(L"rm_status", store::Value(L"D"));
+          rs.Update();
+          ++result.retired;
+        }
+        result.entries.push_back(std::move(e));
+        minutes.push_back(*at);
       }
-      result.found = true;
     }
     rs.MoveNext();
   }
   rs.Close();
+  if (!result.entries.empty()) {
+    // Oldest first; the rows of one minute keep the order they came in.
+    std::vector<std::size_t> order(result.entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return minutes[a] < minutes[b]; });
+    std::vector<AlertEntry> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order) sorted.push_back(std::move(result.entries[i]));
+    result.entries = std::move(sorted);
+    recordInBacklog(cn, result.entries);
+    result.found = true;
+    result.text = plainAlertText(result.entries);
+  }
   if (cn.inTransaction()) cn.CommitTrans();
   cn.Close();
   return result;
+}
+
+MinuteCheckResult checkMinutes(const std::wstring& connString, const LocalDateTime& minute) {
+  const long long n = minuteNumber(minute);
+  return checkMinutes(connString, MinuteSpan{n, n, n});
 }
 
 }  // namespace nw::resident

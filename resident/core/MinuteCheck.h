@@ -1,25 +1,29 @@
 #pragma once
-// One tick's database work: gathers the messages of the active reminders due in any of the
-// given minutes and retires the one-time ones among them.
+// One check's database work: gathers the active reminders due in a span of wall-clock
+// minutes, retires the one-time ones among them and records what the alert will show in the
+// backlog of unacknowledged entries, all in one transaction.
 #include <string>
 #include <vector>
 
 #include "base/Dates.h"
+#include "resident/core/AlertText.h"
+#include "resident/core/MinuteTracker.h"
 
 namespace nw::resident {
 
-// Between two messages in the alert text.
-inline constexpr const wchar_t* kMessageSeparator =
-    L"\r\n---------------------------------\r\n";
-
 struct MinuteCheckResult {
-  std::wstring text;  // the due messages in row order, joined by kMessageSeparator
+  // Oldest first by the minute each fell due in (a daily reminder in the last of its
+  // minutes), rows of one minute in the order they come; each recorded in the backlog.
+  std::vector<AlertEntry> entries;
+  std::wstring text;  // their messages alone, joined by kMessageSeparator
   bool found = false;
   int retired = 0;    // one-time reminders set to "D"
 };
 
-// Reads and retires as one unit: if anything fails (RunError), the table is left as it was.
-MinuteCheckResult checkMinutes(const std::wstring& connString,
-                               const std::vector<LocalDateTime>& minutes);
+// Reads, retires and records as one unit: if anything fails (RunError), the table and the
+// backlog are left as they were.
+MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span);
+// One minute alone, due in its own time.
+MinuteCheckResult checkMinutes(const std::wstring& connString, const LocalDateTime& minute);
 
 }  // namespace nw::resident

@@ -17,20 +17,25 @@ LocalDateTime fromMinuteNumber(long long n) {
   return t;
 }
 
-void MinuteTracker::start(const LocalDateTime& now) { last_ = minuteNumber(now) - 1; }
-
-std::vector<LocalDateTime> MinuteTracker::minutesToCheck(const LocalDateTime& now) const {
-  const long long current = minuteNumber(now);
-  std::vector<LocalDateTime> out;
-  if (last_ && current == *last_) return out;
-  long long first = current;
-  if (last_ && current > *last_ && current - *last_ <= kMaxCatchUp) first = *last_ + 1;
-  out.reserve(static_cast<std::size_t>(current - first + 1));
-  for (long long m = first; m <= current; ++m) out.push_back(fromMinuteNumber(m));
-  return out;
+void MinuteTracker::start(const ClockReading& now) {
+  last_ = minuteNumber(now.local) - 1;
+  lastUtcMs_ = now.utcMs;
 }
 
-void MinuteTracker::checked(const LocalDateTime& now) { last_ = minuteNumber(now); }
+MinuteSpan MinuteTracker::minutesToCheck(const ClockReading& now) const {
+  const long long current = minuteNumber(now.local);
+  if (!last_ || *last_ - current > kLongestSetBackMinutes) return {current, current, current};
+  if (current <= *last_) return {};  // shown again, looked at already
+  MinuteSpan span{*last_ + 1, current, *last_ + 1};
+  // Real time, not the wall clock: the hour the clocks skip in spring passes in a minute.
+  if (now.utcMs - lastUtcMs_ > kLookBackMinutes * 60000) span.missedBefore = current;
+  return span;
+}
+
+void MinuteTracker::checked(const ClockReading& now) {
+  last_ = minuteNumber(now.local);
+  lastUtcMs_ = now.utcMs;
+}
 
 std::optional<LocalDateTime> MinuteTracker::lastChecked() const {
   if (!last_) return std::nullopt;

@@ -1,34 +1,50 @@
 #pragma once
-// Which minutes a tick has to look at. Ticks come 60 s after the timer was last switched on,
-// not on the clock's minute, and may come late; the tracker makes sure every minute is looked
-// at exactly once however the ticks fall.
+// Which minutes of the wall clock a check has to look at. Every minute is looked at once
+// however the ticks fall: late ticks, a machine that slept, a clock set forward or back, the
+// nights the clocks change for daylight saving.
 #include <optional>
-#include <vector>
 
+#include "base/Clock.h"
 #include "base/Dates.h"
 
 namespace nw::resident {
 
+// Wall-clock minutes as minute numbers (minuteNumber), inclusive at both ends.
+struct MinuteSpan {
+  long long first = 0, last = -1;
+  // Reminders found in a minute before this one fell due while the program was not looking
+  // (the machine slept, the process stood still, the clock was set forward): they are
+  // announced as missed. first when there are none.
+  long long missedBefore = 0;
+  bool empty() const { return first > last; }
+  friend bool operator==(const MinuteSpan&, const MinuteSpan&) = default;
+};
+
 class MinuteTracker {
  public:
-  // Gaps longer than this (the machine slept, the clock was set) are not caught up.
-  static constexpr long long kMaxCatchUp = 5;
+  // More real time than this since the last check that worked, and the minutes in between are
+  // no longer just late: what fell due in them is announced as missed.
+  static constexpr long long kLookBackMinutes = 5;
+  // The wall clock went back (the night daylight saving time ends, the user corrected it): the
+  // minutes it shows again were looked at already, and the tracker waits until it is past
+  // them. Set back by more than this, it was a clock set wrong; the tracker starts afresh.
+  static constexpr long long kLongestSetBackMinutes = 24 * 60;
 
   // Call once, just before the timer is first switched on: the minute of `now` will be the
-  // first one checked. Switching the timer off and on around a write does not call this.
-  void start(const LocalDateTime& now);
-  // Every minute after the last one checked, up to and including now's minute (seconds 0).
-  // More than kMaxCatchUp minutes, or the clock went backwards: only now's minute.
-  // Now's minute already checked: none. Changes nothing: a check that fails leaves the tracker
-  // where it was, and the next tick works its minutes out afresh under the same rules.
-  std::vector<LocalDateTime> minutesToCheck(const LocalDateTime& now) const;
-  // After a check of minutesToCheck(now) succeeded: now's minute counts as checked.
-  void checked(const LocalDateTime& now);
+  // first one checked.
+  void start(const ClockReading& now);
+  // Every minute after the last one checked, up to and including now's minute. Empty when
+  // now's minute, or a later one, was checked already. Changes nothing: a check that fails
+  // leaves the tracker where it was, and the next tick works its minutes out afresh.
+  MinuteSpan minutesToCheck(const ClockReading& now) const;
+  // After a check of minutesToCheck(now) worked: now's minute counts as checked.
+  void checked(const ClockReading& now);
 
   std::optional<LocalDateTime> lastChecked() const;
 
  private:
-  std::optional<long long> last_;  // minutes since 1970-01-01 00:00 local
+  std::optional<long long> last_;  // the last minute checked, minutes since 1970-01-01 00:00 local
+  long long lastUtcMs_ = 0;        // the real time of that check
 };
 
 long long minuteNumber(const LocalDateTime& t);

@@ -27,6 +27,8 @@ tk::FormDesign FrmShowAlert::design() {
   d.showInTaskbar = false;
   d.startUp = tk::FormDesign::StartUp::CenterScreen;
   d.backColor = kWindowPink;
+  // It comes up by itself, while the user may be typing elsewhere.
+  d.showWithoutActivation = true;
   return d;
 }
 
@@ -85,6 +87,12 @@ void FrmShowAlert::Timer1_Timer() {
   }
 }
 
-void FrmShowAlert::lblOK_Click() { Unload(); }
+void FrmShowAlert::lblOK_Click() {
+  if (onAcknowledged) {
+    std::function<void()> acknowledged = onAcknowledged;
+    acknowledged();
+  }
+  Unload();
+}
 
 void FrmShowAlert::Form_QueryClose() {}

@@ -1,12 +1,15 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 
 // The window in which due reminders pop up. The minute tick loads it, writes the messages into
 // txtReminder and shows it modally; it stays on top of everything, flashes its heading and
-// chimes until the user clicks OK (or a tick with nothing due unloads it).
+// chimes until the user clicks OK. It comes up without taking the keyboard from the program
+// the user is typing in; a click or Alt+Tab brings the keyboard to it.
 class FrmShowAlert : public tk::Form {
  public:
   FrmShowAlert();
@@ -21,8 +24,13 @@ class FrmShowAlert : public tk::Form {
 
   // Every 400 ms: white heading without sound, then the designed red with the chime.
   void Timer1_Timer();
-  // Unloads the window, which ends the flashing and returns the caller's modal show.
+  // Tells onAcknowledged, then unloads the window, which ends the flashing and returns the
+  // caller's modal show.
   void lblOK_Click();
+
+  // OK was clicked: what the alert showed has been seen. An unload any other way (the end of
+  // the program or of the session) does not call it. Set by whoever fills the alert.
+  std::function<void()> onAcknowledged;
 
  protected:
   tk::FormDesign design() override;

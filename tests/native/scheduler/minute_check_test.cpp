@@ -22,6 +22,12 @@ using store::Value;
 const Date kToday{2025, 6, 10};
 LocalDateTime at(int h, int mi, Date d = kToday) { return {d, h, mi, 0}; }
 
+// Consecutive minutes, none of them missed.
+nw::resident::MinuteSpan spanOf(const std::vector<LocalDateTime>& minutes) {
+  const long long first = nw::resident::minuteNumber(minutes.front());
+  return {first, nw::resident::minuteNumber(minutes.back()), first};
+}
+
 Row oneTime(const wchar_t* date, const wchar_t* time, const wchar_t* text) {
   return {Value(date), Value(time), Value(text), Value(L"0"), Value(L"A")};
 }
@@ -75,7 +81,7 @@ TEST_F(MinuteCheck, CaseTable) {
   for (const auto& c : cases) {
     TempDatabase db;
     const long long pk = db.insert(c.row);
-    const auto r = checkMinutes(db.connString(), c.minutes);
+    const auto r = checkMinutes(db.connString(), spanOf(c.minutes));
     EXPECT_EQ(r.found, c.fires) << c.what;
     EXPECT_EQ(r.text, c.fires ? c.row.text.asText() : L"") << c.what;
     EXPECT_EQ(db.status(pk), c.statusAfter) << c.what;
@@ -153,11 +159,11 @@ TEST_F(MinuteCheck, TickThroughTheClockAndTracker) {
   db_.insert(oneTime(L"2025-06-10", L"0802", L"this minute"));
   nw::resident::MinuteTracker tracker;
   now_ = {kToday, 8, 0, 30};
-  tracker.start(clockNow());
+  tracker.start(clockRead());
   now_ = {kToday, 8, 2, 2};  // the tick came late and missed 08:01
-  const auto r = checkMinutes(db_.connString(), tracker.minutesToCheck(clockNow()));
-  tracker.checked(clockNow());
-  EXPECT_TRUE(tracker.minutesToCheck(clockNow()).empty());
+  const auto r = checkMinutes(db_.connString(), tracker.minutesToCheck(clockRead()));
+  tracker.checked(clockRead());
+  EXPECT_TRUE(tracker.minutesToCheck(clockRead()).empty());
   EXPECT_EQ(r.text, std::wstring(L"skipped minute") + kMessageSeparator + L"this minute");
   EXPECT_EQ(r.retired, 2);
 }

@@ -8,6 +8,7 @@
 #include "TempDatabase.h"
 #include "resident/core/DueRule.h"
 #include "resident/core/MinuteCheck.h"
+#include "SchedulerTestKit.h"
 #include "resident/core/MinuteTracker.h"
 
 namespace {
@@ -123,15 +124,15 @@ TEST(SimulatedYear, EveryReminderFiresOnceWithNoneMissed) {
   for (std::size_t i = 0; i < rows.size(); ++i) byMinute[static_cast<std::size_t>(rows[i].minuteOfDay)].push_back(i);
 
   MinuteTracker tracker;
-  tracker.start(localAt(start, 0));
+  tracker.start(schedtest::reading(localAt(start, 0)));
   TimerModel timer(rng, 0);
   const long long end = days * kDayMs;
   long long ticks = 0, nearMisses = 0;
   for (long long t = timer.nextTick(); t < end + 10 * kMinuteMs; t = timer.nextTick()) {
     ++ticks;
     const LocalDateTime now = localAt(start, t);
-    const auto minutes = tracker.minutesToCheck(now);
-    tracker.checked(now);
+    const auto minutes = schedtest::minutesOf(tracker.minutesToCheck(schedtest::reading(now)));
+    tracker.checked(schedtest::reading(now));
     for (const auto& m : minutes) {
       const int mod = m.hour * 60 + m.minute;
       for (int other : {(mod + 1) % 1440, (mod + 720) % 1440}) {
@@ -202,12 +203,12 @@ TEST(SimulatedYear, TwoDaysThroughTheDatabase) {
 
   std::map<std::wstring, int> fired;
   MinuteTracker tracker;
-  tracker.start(localAt(start, 0));
+  tracker.start(schedtest::reading(localAt(start, 0)));
   TimerModel timer(rng, 0);
   for (long long t = timer.nextTick(); t < 2 * kDayMs + 5 * kMinuteMs; t = timer.nextTick()) {
     const LocalDateTime now = localAt(start, t);
-    const auto r = nw::resident::checkMinutes(db.connString(), tracker.minutesToCheck(now));
-    tracker.checked(now);
+    const auto r = nw::resident::checkMinutes(db.connString(), tracker.minutesToCheck(schedtest::reading(now)));
+    tracker.checked(schedtest::reading(now));
     if (!r.found) continue;
     std::size_t from = 0;
     const std::wstring sep = nw::resident::kMessageSeparator;

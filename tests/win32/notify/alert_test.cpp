@@ -174,6 +174,8 @@ TEST_F(AlertWindow, KeysNeverCloseItOnlyOkDoes) {
   const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
                                         [&] {
                                           nw::test::pumpFor(50);
+                                          // It came up without the keyboard; the user brings it forward (Alt+Tab).
+                                          nw::test::bringForwardAsAltTabDoes(frmShowAlert.hwnd());
                                           focusOnText = GetFocus() == frmShowAlert.txtReminder.hwnd();
                                           for (const Key& k : keys) {
                                             nw::test::pressKey(k.vk, k.modifiers);
@@ -212,6 +214,8 @@ TEST_F(AlertWindow, TabToOkThenEnterOrSpaceClosesIt) {
     const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
                                           [&] {
                                             nw::test::pumpFor(50);
+                                            // It came up without the keyboard; the user brings it forward (Alt+Tab).
+                                            nw::test::bringForwardAsAltTabDoes(frmShowAlert.hwnd());
                                             nw::test::pressKey(VK_TAB);
                                             focusOnOk = GetFocus() == frmShowAlert.lblOK.hwnd();
                                             nw::test::pressKey(VK_ESCAPE);
@@ -249,6 +253,8 @@ TEST_F(AlertWindow, SpaceClicksOkOnlyWhenItWentDownOnOk) {
   const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
                                         [&] {
                                           nw::test::pumpFor(50);
+                                          // It came up without the keyboard; the user brings it forward (Alt+Tab).
+                                          nw::test::bringForwardAsAltTabDoes(frmShowAlert.hwnd());
                                           downOnText = GetFocus() == frmShowAlert.txtReminder.hwnd();
                                           post(WM_KEYDOWN);
                                           nw::test::pressKey(VK_TAB);
@@ -268,6 +274,54 @@ TEST_F(AlertWindow, SpaceClicksOkOnlyWhenItWentDownOnOk) {
   ASSERT_TRUE(upOnOk);
   EXPECT_FALSE(closedByStraySpace) << "a Space that went down on the text closed the alert";
   EXPECT_TRUE(closedByPress) << "Space pressed on OK left the alert up";
+}
+
+// The user types into another window when the alert comes up: it rises on top, but every key
+// still goes where the user was typing, and the window they were in stays in front.
+TEST_F(AlertWindow, ComesUpWithoutTakingTheKeyboard) {
+  struct Editor : tk::Form {
+    tk::TextBox txt;
+    tk::FormDesign design() override {
+      tk::FormDesign d;
+      d.caption = L"Another program";
+      return d;
+    }
+    void createControls() override {
+      tk::TextBox::Options o;
+      txt.create(*this, {120, 120, 3000, 400}, o);
+    }
+  } editor;
+  editor.Show(0);
+  nw::test::bringForwardAsAltTabDoes(editor.hwnd());
+  SetFocus(editor.txt.hwnd());
+  ASSERT_EQ(GetFocus(), editor.txt.hwnd());
+  frmShowAlert.Load();
+  frmShowAlert.txtReminder.setText(L"Take the pills");
+  HWND foreground = nullptr, focus = nullptr;
+  bool topmost = false, visible = false;
+  const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
+                                        [&] {
+                                          nw::test::pumpFor(50);
+                                          visible = IsWindowVisible(frmShowAlert.hwnd()) != 0;
+                                          topmost = (GetWindowLongW(frmShowAlert.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+                                          foreground = GetForegroundWindow();
+                                          focus = GetFocus();
+                                          nw::test::typeKeys(L"still typing");
+                                          nw::test::pumpFor(50);
+                                          nw::test::clickCentre(frmShowAlert.lblOK.hwnd());
+                                          nw::test::pumpFor(50);
+                                        },
+                                        [] {
+                                          if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+                                        });
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(topmost);
+  EXPECT_EQ(foreground, editor.hwnd()) << "the alert took the activation";
+  EXPECT_EQ(focus, editor.txt.hwnd()) << "the alert took the keyboard";
+  EXPECT_EQ(editor.txt.text(), L"still typing");
+  EXPECT_EQ(frmShowAlert.txtReminder.isCreated(), false) << "OK did not close it";
+  editor.Unload();
 }
 
 TEST_F(AlertWindow, TheEndOfTheSessionStillTakesItAway) {

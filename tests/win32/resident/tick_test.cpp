@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ResidentTestKit.h"
+#include "resident/core/AlertBacklog.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/frmStartup.h"
@@ -19,6 +20,7 @@
 #include "store/Recordset.h"
 #include "store/Schema.h"
 #include "toolkit/App.h"
+#include "windows/manager/SchedulerPause.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/frmShowAlert.h"
 
@@ -34,6 +36,16 @@ void CALLBACK watchdog(HWND, UINT, UINT_PTR id, DWORD) {
     g_watchdogFired = true;
     frmShowAlert.Unload();
   }
+}
+
+// A click on the alert's OK label as the mouse makes it, through the message loop.
+void clickOk() {
+  const HWND ok = frmShowAlert.lblOK.hwnd();
+  RECT r{};
+  GetClientRect(ok, &r);
+  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  PostMessageW(ok, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(ok, WM_LBUTTONUP, 0, at);
 }
 
 struct Box {
@@ -183,13 +195,27 @@ const DueCase kDueCases[] = {
 INSTANTIATE_TEST_SUITE_P(Tick, TickCases, ::testing::ValuesIn(kDueCases),
                          [](const ::testing::TestParamInfo<DueCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Tick, TheMinuteTimerRunsEverySixtySecondsAndKeepsItsPeriod) {
+// The timer is aimed at 20 ms after the start of the next minute of the clock, afresh at every
+// tick and whenever a write switches it on again, so that it neither drifts nor adds up a
+// long tick.
+TEST_F(Tick, TheMinuteTimerIsAimedAtTheStartOfEveryMinute) {
   EXPECT_TRUE(frmStartup.tmrMain.enabled());
-  EXPECT_EQ(frmStartup.tmrMain.interval(), 60000u);
-  tickAt(10, 1);
-  EXPECT_EQ(frmStartup.tmrMain.interval(), 60000u) << "a tick changed the period";
-  tickAt(10, 2);
-  EXPECT_EQ(frmStartup.tmrMain.interval(), 60000u);
+  EXPECT_EQ(frmStartup.tmrMain.interval(), 30020u) << "started at 10:00:30";
+  tickAt(10, 1, 5);
+  EXPECT_EQ(frmStartup.tmrMain.interval(), 55020u) << "a tick at 10:01:05";
+  ClockReading reading{{{2024, 5, 10}, 10, 1, 59}, utcMsOf({{2024, 5, 10}, 10, 1, 59}) + 990};
+  setTestClockReading([&] { return reading; });
+  frmStartup.tmrMain_Timer();  // a tick that came 30 ms early
+  EXPECT_EQ(frmStartup.tmrMain.interval(), 30u);
+  reading = {{{2024, 5, 10}, 10, 2, 45}, utcMsOf({{2024, 5, 10}, 10, 2, 45}) + 500};
+  {
+    nw::manager::SchedulerPause pause;  // a window's write switches the timer off and on
+    pause.hold();
+    EXPECT_FALSE(frmStartup.tmrMain.enabled());
+    pause.release();
+  }
+  EXPECT_TRUE(frmStartup.tmrMain.enabled());
+  EXPECT_EQ(frmStartup.tmrMain.interval(), 14520u) << "switched on at 10:02:45.5";
 }
 
 TEST_F(Tick, SecondTickInTheSameMinuteLooksAtNothing) {
@@ -205,28 +231,38 @@ TEST_F(Tick, SecondTickInTheSameMinuteLooksAtNothing) {
 
 // ---- ticks inside an open alert ---------------------------------------------------------
 
-TEST_F(Tick, OpenAlertClosesAtATickWithNothingDue) {
+// Nobody at the desk: minutes with nothing due come and go, and the alert stays with its text
+// until OK.
+TEST_F(Tick, AnOpenAlertStaysWithItsTextThroughQuietMinutesUntilOk) {
   long long pk = add(L"2024-05-10", L"1001", L"stretch");
-  bool innerReturned = false;
+  std::vector<std::wstring> texts;
+  bool upAfterQuietMinutes = false;
   later([&] {
     ASSERT_TRUE(frmShowAlert.isShownModal());
-    tickAt(10, 2);  // nothing due: unloads the open alert
-    innerReturned = true;
+    for (int minute = 2; minute <= 4; ++minute) {
+      tickAt(10, minute);  // nothing due
+      texts.push_back(frmShowAlert.txtReminder.text());
+    }
+    upAfterQuietMinutes = frmShowAlert.isShownModal();
+    clickOk();
   });
-  tickAt(10, 1);  // returns once the alert has gone
-  EXPECT_TRUE(innerReturned);
+  tickAt(10, 1);  // returns once OK has closed the alert
+  EXPECT_TRUE(upAfterQuietMinutes) << "a quiet minute closed the alert";
+  EXPECT_EQ(texts, (std::vector<std::wstring>(3, L"stretch")));
   EXPECT_FALSE(frmShowAlert.isLoaded());
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(status(pk), L"D");
+  EXPECT_TRUE(nw::resident::readBacklog(sConnString).empty()) << "OK did not let it go";
 }
 
-TEST_F(Tick, OpenAlertShowsOnlyTheNewTextAndIsNotOpenedTwice) {
+TEST_F(Tick, ANewMinuteGoesAboveWhatTheAlertShowsEachUnderItsLine) {
   long long a = add(L"2024-05-10", L"1001", L"first one");
   long long b = add(L"2024-05-10", L"1002", L"second one");
   std::wstring before, after;
   bool stillModal = false;
   HWND windowBefore = nullptr, windowAfter = nullptr;
   int beepsAfter = 0;
+  std::wstring third;
   later([&] {
     before = frmShowAlert.txtReminder.text();
     windowBefore = frmShowAlert.hwnd();
@@ -235,11 +271,17 @@ TEST_F(Tick, OpenAlertShowsOnlyTheNewTextAndIsNotOpenedTwice) {
     windowAfter = frmShowAlert.hwnd();
     stillModal = frmShowAlert.isShownModal();
     beepsAfter = beeps;
-    frmShowAlert.lblOK_Click();
+    add(L"2024-05-10", L"1003", L"third one");
+    tickAt(10, 3);
+    third = frmShowAlert.txtReminder.text();
+    clickOk();
   });
   tickAt(10, 1);
-  EXPECT_EQ(before, L"first one");
-  EXPECT_EQ(after, L"second one");
+  const std::wstring day = tk::formatLongDate({2024, 5, 10});
+  const std::wstring sep = nw::resident::kMessageSeparator;
+  EXPECT_EQ(before, L"first one") << "alone on the alert, a minute's messages have no line";
+  EXPECT_EQ(after, L"Due: " + day + L", 10:02 AM\r\nsecond one" + sep + L"Due: " + day + L", 10:01 AM\r\nfirst one");
+  EXPECT_EQ(third, L"Due: " + day + L", 10:03 AM\r\nthird one" + sep + after);
   EXPECT_TRUE(stillModal);
   EXPECT_EQ(windowAfter, windowBefore) << "the alert was opened a second time";
   EXPECT_EQ(beepsAfter, 2);
@@ -282,7 +324,7 @@ TEST_F(Tick, FailureIsReportedOnceAndTheMinutesAreTriedAgain) {
   EXPECT_EQ(boxes.size(), 2u);
 }
 
-TEST_F(Tick, AFailedTickIsNotCaughtUpAfterANight) {
+TEST_F(Tick, AFailedTickIsCaughtUpAsMissedAfterANight) {
   now = {{2024, 5, 10}, 21, 51, 30};
   frmStartup.startMinuteTimer();
   long long daily = add(L"2024-05-10", L"2152", L"evening pills", L"1");
@@ -301,10 +343,13 @@ TEST_F(Tick, AFailedTickIsNotCaughtUpAfterANight) {
     frmShowAlert.lblOK_Click();
   });
   tickAt(8, 0, 10);
-  EXPECT_EQ(shown, L"morning walk") << "yesterday's failed minute was looked at in the morning";
+  const std::wstring sep = nw::resident::kMessageSeparator;
+  const std::wstring yesterday = tk::formatLongDate({2024, 5, 10}), today = tk::formatLongDate({2024, 5, 11});
+  EXPECT_EQ(shown, L"Missed: " + yesterday + L", 09:52 PM\r\nevening pills" + sep + L"Missed: " + yesterday +
+                       L", 09:52 PM\r\ncall mum" + sep + L"Due: " + today + L", 08:00 AM\r\nmorning walk");
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(status(morning), L"D");
-  EXPECT_EQ(status(once), L"A") << "yesterday's one-time reminder fired ten hours late";
+  EXPECT_EQ(status(once), L"D");
   EXPECT_EQ(status(daily), L"A");
 }
 
@@ -317,7 +362,7 @@ TEST_F(Tick, AFailedMinuteFiresOnceAtItsOwnTimeAfterTheClockWentBack) {
   ASSERT_EQ(boxes.size(), 1u);
   sConnString = makeConnString(folder.path());
 
-  // The clock is set back half an hour: the next tick looks at 09:30 and nothing else.
+  // The clock is set back half an hour: the minutes up to 10:01 were looked at already.
   tickAt(9, 30);
   EXPECT_EQ(beeps, 0) << "10:02 fired at 09:30";
   EXPECT_FALSE(frmShowAlert.isLoaded());
@@ -368,22 +413,12 @@ TEST_F(Tick, LockedTableLeavesRowsAsTheyWere) {
 
 // ---- what the start-up sweep retired ----------------------------------------------------
 
-// A click on the alert's OK label as the mouse makes it, through the message loop.
-void clickOk() {
-  const HWND ok = frmShowAlert.lblOK.hwnd();
-  RECT r{};
-  GetClientRect(ok, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(ok, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(ok, WM_LBUTTONUP, 0, at);
-}
-
 class Missed : public Tick {
  protected:
   // What the start does at its step 7, and the alert it announces afterwards.
   void announceWhatTheSweepRetired() {
-    frmStartup.announceMissed(
-        nw::resident::missedRemindersText(nw::resident::sweepExpiredOneTime(sConnString), tk::formatLongDate));
+    nw::resident::sweepExpiredOneTime(sConnString);
+    frmStartup.announceBacklog(nw::resident::readBacklog(sConnString));
   }
   const std::wstring sep = nw::resident::kMessageSeparator;
 };
@@ -414,7 +449,7 @@ TEST_F(Missed, TheAlertListsThemWithWhenTheyWereDueAndTicksKeepThemUpUntilOk) {
     look();
     tickAt(10, 2);            // 2: "stretch" falls due: on top of the missed ones
     look();
-    tickAt(10, 3);            // 3: nothing due: the missed ones alone again
+    tickAt(10, 3);            // 3: nothing due: all of it stays
     look();
     frmStartup.trayIcon_leftBtnDblClick();  // the alert keeps the input
     managerOpened = frmReminders.isLoaded();
@@ -429,10 +464,11 @@ TEST_F(Missed, TheAlertListsThemWithWhenTheyWereDueAndTicksKeepThemUpUntilOk) {
   EXPECT_EQ(seen[1].text, missed);
   EXPECT_TRUE(seen[1].up) << "a tick with nothing due closed the missed reminders";
   EXPECT_EQ(seen[1].beeps, 1);
-  EXPECT_EQ(seen[2].text, L"stretch" + sep + missed);
+  const std::wstring stretch = L"Due: " + tk::formatLongDate({2024, 5, 10}) + L", 10:02 AM\r\nstretch";
+  EXPECT_EQ(seen[2].text, stretch + sep + missed);
   EXPECT_TRUE(seen[2].up);
   EXPECT_EQ(seen[2].beeps, 2);
-  EXPECT_EQ(seen[3].text, missed);
+  EXPECT_EQ(seen[3].text, stretch + sep + missed) << "a quiet minute took something off the alert";
   EXPECT_TRUE(seen[3].up);
   EXPECT_FALSE(managerOpened);
   EXPECT_FALSE(frmShowAlert.isLoaded()) << "OK closes it";
@@ -440,18 +476,17 @@ TEST_F(Missed, TheAlertListsThemWithWhenTheyWereDueAndTicksKeepThemUpUntilOk) {
   EXPECT_EQ(status(call), L"D");
   EXPECT_EQ(status(dentist), L"D");
 
-  // Told once: the next alert is a tick's own, and a tick with nothing due closes it.
+  EXPECT_TRUE(nw::resident::readBacklog(sConnString).empty()) << "OK did not let them go";
+
+  // Told once: the next alert is a tick's own.
   add(L"2024-05-10", L"1005", L"tea");
   std::wstring next;
-  bool closedByTick = false;
   later([&] {
     next = frmShowAlert.txtReminder.text();
-    tickAt(10, 6);
-    closedByTick = !frmShowAlert.isLoaded();
+    clickOk();
   });
   tickAt(10, 5);
   EXPECT_EQ(next, L"tea");
-  EXPECT_TRUE(closedByTick);
   frmReminders.Unload();
 }
 
@@ -526,6 +561,7 @@ TEST_F(Missed, ALargeBacklogGoesIntoTheOneScrollingAlert) {
   LRESULT placeBefore = -1, placeAfter = -2;
   const std::wstring missed =
       nw::resident::missedRemindersText(nw::resident::sweepExpiredOneTime(sConnString), tk::formatLongDate);
+  std::vector<nw::resident::AlertEntry> backlog = nw::resident::readBacklog(sConnString);
   later([&] {
     const HWND box = frmShowAlert.txtReminder.hwnd();
     atFirst = frmShowAlert.txtReminder.text();
@@ -540,7 +576,7 @@ TEST_F(Missed, ALargeBacklogGoesIntoTheOneScrollingAlert) {
     scrolls = (GetWindowLongW(box, GWL_STYLE) & WS_VSCROLL) != 0 && SendMessageW(box, EM_GETLINECOUNT, 0, 0) > 20000;
     clickOk();
   });
-  frmStartup.announceMissed(missed);
+  frmStartup.announceBacklog(std::move(backlog));
   EXPECT_TRUE(upAtFirst);
   EXPECT_LT(atFirst.size(), 100000u) << "the alert waited for the whole text";
   EXPECT_EQ(text.substr(0, atFirst.size()), atFirst);

@@ -130,6 +130,12 @@ void clickCentre(HWND control) {
   PostMessageW(control, WM_LBUTTONUP, 0, at);
 }
 
+void bringForwardAsAltTabDoes(HWND window) {
+  SetForegroundWindow(window);
+  pumpUntil([&] { return GetForegroundWindow() == window && GetActiveWindow() == window; }, 2000);
+  pumpPending();
+}
+
 // ---- Watchdog ------------------------------------------------------------------------------
 
 namespace {

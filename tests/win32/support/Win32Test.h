@@ -35,6 +35,9 @@ void pressKey(UINT vk, unsigned modifiers = kNoModifier);
 
 // A left click in the middle of a control, queued as the mouse would queue it.
 void clickCentre(HWND control);
+// What the system does when the user picks a window with Alt+Tab: it comes to the front and
+// takes the keyboard (the window's own activation puts the focus in it). Waits until it has.
+void bringForwardAsAltTabDoes(HWND window);
 
 // Runs action from the message loop if it is still alive after timeoutMs: it keeps a test that
 // waits in a modal show from hanging. One at a time.

@@ -1,0 +1,74 @@
+#include "resident/core/AlertBacklog.h"
+
+#include "base/Dates.h"
+#include "store/Recordset.h"
+
+namespace nw::resident {
+namespace {
+
+// ab_kind: "D" shown when it fell due, "M" announced as missed. ab_date the day it was due,
+// YYYY-MM-DD; ab_time the reminder's rm_time as stored.
+constexpr const wchar_t* kCreateSql =
+    L"create table if not exists alert_backlog ("
+    L"ab_pk integer primary key autoincrement, ab_rm_pk integer, ab_kind text, "
+    L"ab_date text, ab_time text, ab_text text)";
+
+bool hasBacklogTable(store::Connection& cn) {
+  store::Recordset rs;
+  rs.Open(L"select name from sqlite_master where type = 'table' and name = ?", cn,
+          store::adOpenForwardOnly, store::adLockReadOnly, store::adCmdUnspecified,
+          {store::Value(kBacklogTable)});
+  return !rs.eof();
+}
+
+}  // namespace
+
+void recordInBacklog(store::Connection& cn, std::vector<AlertEntry>& entries) {
+  if (entries.empty()) return;
+  cn.Execute(kCreateSql);
+  for (AlertEntry& e : entries) {
+    cn.Execute(L"insert into alert_backlog (ab_rm_pk, ab_kind, ab_date, ab_time, ab_text) "
+               L"values (?, ?, ?, ?, ?)",
+               {store::Value(e.reminder),
+                store::Value(e.kind == AlertEntry::Kind::Missed ? L"M" : L"D"),
+                store::Value(formatIsoDate(e.date)), e.rm_time, store::Value(e.text)});
+    e.id = cn.lastInsertId();
+  }
+}
+
+std::vector<AlertEntry> readBacklog(const std::wstring& connString) {
+  std::vector<AlertEntry> entries;
+  store::Connection cn;
+  cn.Open(connString, L"", L"", store::adConnectUnspecified);
+  if (!hasBacklogTable(cn)) return entries;
+  store::Recordset rs;
+  rs.Open(L"select * from alert_backlog order by ab_pk", cn, store::adOpenForwardOnly,
+          store::adLockReadOnly);
+  const std::size_t pk = rs.fieldIndex(L"ab_pk"), reminder = rs.fieldIndex(L"ab_rm_pk"),
+                    kind = rs.fieldIndex(L"ab_kind"), date = rs.fieldIndex(L"ab_date"),
+                    time = rs.fieldIndex(L"ab_time"), text = rs.fieldIndex(L"ab_text");
+  for (; !rs.eof(); rs.MoveNext()) {
+    AlertEntry e;
+    e.id = rs.Fields(pk).asInteger();
+    e.reminder = rs.Fields(reminder).isNull() ? 0 : rs.Fields(reminder).asInteger();
+    e.kind = rs.Fields(kind).textEquals("M") ? AlertEntry::Kind::Missed : AlertEntry::Kind::Due;
+    // Written by this program, so always a date; a damaged one still shows its message.
+    e.date = rs.Fields(date).asDate().value_or(Date{});
+    e.rm_time = rs.Fields(time);
+    e.text = rs.Fields(text).isNull() ? std::wstring() : rs.Fields(text).asText();
+    entries.push_back(std::move(e));
+  }
+  rs.Close();
+  cn.Close();
+  sortOldestFirst(entries);
+  return entries;
+}
+
+void acknowledgeBacklog(const std::wstring& connString, long long upToId) {
+  store::Connection cn;
+  cn.Open(connString, L"", L"", store::adConnectUnspecified);
+  if (hasBacklogTable(cn)) cn.Execute(L"delete from alert_backlog where ab_pk <= ?", {store::Value(upToId)});
+  cn.Close();
+}
+
+}  // namespace nw::resident
