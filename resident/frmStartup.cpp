@@ -94,6 +94,8 @@ void FrmStartup::Form_Load() {
 
     // Then, over it, the alert for what nobody has acknowledged yet.
     if (!state_->startEntries.empty()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);
+    // And the minute the program started in, at once rather than at the next minute.
+    PostMessageW(hwnd(), kCheckNow, 0, 0);
   } catch (...) {
     // The error ends the program at the dispatch boundary; it should not leave an icon behind
     // or tick while its report is open.

@@ -411,6 +411,29 @@ void Form::Load() {
   Form_Load();
 }
 
+namespace {
+
+// Shown at the top of its band (the topmost windows' for one that stays on top), without
+// taking the activation from another program the user is working in. When this program is in
+// front already there is nothing to take, and the window is activated as any other: a window
+// system that stacks a window as it maps it (Wine's does) may otherwise leave it under the
+// window that was activated just before.
+void showInFrontWithoutActivation(HWND h) {
+  HWND front = GetForegroundWindow();
+  DWORD frontProcess = 0;
+  if (front) GetWindowThreadProcessId(front, &frontProcess);
+  if (front && frontProcess == GetCurrentProcessId()) {
+    ShowWindow(h, SW_SHOW);
+    SetForegroundWindow(h);
+    return;
+  }
+  const bool topmost = (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  SetWindowPos(h, topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+}  // namespace
+
 void Form::Show(int modal) {
   Load();
   Impl& m = *impl_;
@@ -419,7 +442,7 @@ void Form::Show(int modal) {
   if (modal == 0) {
     if (m.modal && !m.modal->ended) return;
     if (m.design.showWithoutActivation) {
-      ShowWindow(h, SW_SHOWNOACTIVATE);
+      showInFrontWithoutActivation(h);
       return;
     }
     ShowWindow(h, SW_SHOW);
@@ -451,7 +474,7 @@ void Form::Show(int modal) {
   const unsigned generation = m.generation;
 
   if (m.design.showWithoutActivation) {
-    ShowWindow(h, SW_SHOWNOACTIVATE);
+    showInFrontWithoutActivation(h);
   } else {
     ShowWindow(h, SW_SHOW);
     SetForegroundWindow(h);

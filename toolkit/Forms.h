@@ -38,8 +38,9 @@ struct FormDesign {
   int left = 0, top = 0;                    // for StartUp::Manual, twips
   COLORREF backColor = CLR_INVALID;         // CLR_INVALID: the system button face colour
   HICON iconBig = nullptr, iconSmall = nullptr;  // not owned; nullptr: no icon
-  // Shown (also modally) without taking the activation and the keyboard from the window the
-  // user is working in: for a window that comes up by itself. A click or Alt+Tab activates it.
+  // Shown (also modally) without taking the activation and the keyboard from another program
+  // the user is working in: for a window that comes up by itself. A click activates it. When
+  // this program is in front, it is activated as usual.
   bool showWithoutActivation = false;
 };
 

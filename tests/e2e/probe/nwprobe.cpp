@@ -380,11 +380,38 @@ int terminate(DWORD pid) {
   return ok ? 0 : 1;
 }
 
+// What the system does when the user logs off: every top-level window of the process is asked
+// whether the session may end, then told that it ends. Prints each answer to the question.
+int endSession(DWORD pid) {
+  Filter f;
+  f.pid = pid;
+  const std::vector<HWND> windows = matching(f);
+  if (windows.empty()) return 1;
+  for (HWND w : windows) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+    std::fprintf(out, "QUERY %p %lu\n", static_cast<void*>(w), static_cast<unsigned long>(answer));
+  }
+  for (HWND w : windows) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &ignored);
+  }
+  return 0;
+}
+
+// Milliseconds since 1970 UTC, as the program's clock reads them.
+long long utcNowMs() {
+  FILETIME ft{};
+  GetSystemTimeAsFileTime(&ft);
+  const long long ticks = (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return (ticks - 116444736000000000LL) / 10000;
+}
+
 int usage() {
   std::fprintf(stderr,
                "nwprobe [--out FILE] [--desktop NAME] COMMAND\n"
                "  windows [filter]            top-level windows\n"
-               "  wait [filter] [--gone] [--timeout MS]\n"
+               "  wait [filter] [--gone] [--timeout MS]   prints AT <ms since 1970 UTC> when seen\n"
                "  children HWND               child windows with their texts\n"
                "  listview HWND               rows of a list view (tab-separated cells)\n"
                "  tray | wait-icon [--gone] [--timeout MS]\n"
@@ -393,6 +420,8 @@ int usage() {
                "  tabrect HWND INDEX | setpicker HWND 'YYYY-MM-DD HH:MM' | terminate PID\n"
                "  itemrect HWND INDEX          a list view row and its check box\n"
                "  wait-exit PID [--timeout MS] until the process has ended\n"
+               "  endsession PID              the end of the session, as at logoff\n"
+               "  at X Y                      the top-level window seen at a point of the screen\n"
                "  sql FILE STATEMENT          rows of a statement on a database file\n"
                "filter: --title T --untitled --contains T --class C --pid P --visible --hidden\n");
   return 2;
@@ -431,7 +460,9 @@ int main(int argc, char** argv) {
     for (;;) {
       std::vector<HWND> found = matching(f);
       if (gone ? found.empty() : !found.empty()) {
+        const long long seenAt = utcNowMs();
         for (HWND w : found) printWindow(w, "WINDOW");
+        std::fprintf(out, "AT %lld\n", seenAt);  // when the wait saw it, ms since 1970 UTC
         if (gone) std::fprintf(out, "GONE\n");
         break;
       }
@@ -484,6 +515,15 @@ int main(int argc, char** argv) {
     DWORD timeout = 30000;
     parseFilter(argc, argv, i + 1, &timeout, nullptr);
     rc = waitExit(std::strtoul(argv[i], nullptr, 0), timeout);
+  } else if (cmd == "at" && i + 1 < argc) {
+    // The top-level window the user sees at a point of the screen: what a click there hits.
+    const POINT p{std::atoi(argv[i]), std::atoi(argv[i + 1])};
+    HWND w = WindowFromPoint(p);
+    if (w) w = GetAncestor(w, GA_ROOT);
+    if (w) printWindow(w, "AT");
+    else std::fprintf(out, "NONE\n");
+  } else if (cmd == "endsession" && i < argc) {
+    rc = endSession(std::strtoul(argv[i], nullptr, 0));
   } else if (cmd == "terminate" && i < argc) {
     rc = terminate(std::strtoul(argv[i], nullptr, 0));
   } else if (cmd == "sql" && i + 1 < argc) {

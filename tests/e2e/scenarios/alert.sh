@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A reminder saved in the manager window for the next minute pops up the alert within two
-# minutes and is disabled afterwards; Escape, Enter and Alt+F4 leave it up, OK closes it.
+# minutes and is disabled afterwards; it comes up without the keyboard, a click brings it forward,
+# and Escape, Enter and Alt+F4 leave it up; OK closes it.
 #   alert.sh PROBE.exe DIST
 set -euo pipefail
 SCENARIO=alert PROBE=$1 DIST=$2
@@ -50,7 +51,10 @@ ALERT=$(hwnd_of "$alert")
 log "alert up at $(date +%H:%M:%S)"
 [ "$(sql "select rm_status from reminder_master where rm_text = '$MESSAGE'")" = D ] || fail "the reminder is still active"
 
-log "pressing Escape, Enter and Alt+F4 on the alert"
+log "a click on its text brings the alert forward; then Escape, Enter and Alt+F4 on it"
+box=$(probe children "$ALERT" | tr -d '\r' | grep 'class=Edit' | head -n 1)
+read -r BX BY < <(visible_center "$box" "$alert")
+click_at "$BX" "$BY"
 probe wait-foreground "$ALERT" --timeout 10000 >/dev/null || fail "the alert is not in front"
 for key in Escape Return alt+F4; do
   xdotool key "$key"

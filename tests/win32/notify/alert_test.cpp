@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/Owners.h"
 #include "base/RunError.h"
 #include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
@@ -276,52 +278,96 @@ TEST_F(AlertWindow, SpaceClicksOkOnlyWhenItWentDownOnOk) {
   EXPECT_TRUE(closedByPress) << "Space pressed on OK left the alert up";
 }
 
-// The user types into another window when the alert comes up: it rises on top, but every key
-// still goes where the user was typing, and the window they were in stays in front.
-TEST_F(AlertWindow, ComesUpWithoutTakingTheKeyboard) {
-  struct Editor : tk::Form {
-    tk::TextBox txt;
-    tk::FormDesign design() override {
-      tk::FormDesign d;
-      d.caption = L"Another program";
-      return d;
-    }
-    void createControls() override {
-      tk::TextBox::Options o;
-      txt.create(*this, {120, 120, 3000, 400}, o);
-    }
-  } editor;
-  editor.Show(0);
-  nw::test::bringForwardAsAltTabDoes(editor.hwnd());
-  SetFocus(editor.txt.hwnd());
-  ASSERT_EQ(GetFocus(), editor.txt.hwnd());
+// Another program (the system's Notepad) is in front when the alert comes up: it rises on top
+// of everything, but the other program keeps the activation, and so the keyboard. What reaches
+// the user's typing there is read end to end; here, who is in front.
+BOOL CALLBACK findNotepad(HWND w, LPARAM param) {
+  auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (pid == found->first && lstrcmpW(cls, L"Notepad") == 0 && IsWindowVisible(w)) {
+    found->second = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST_F(AlertWindow, ComesUpWithoutTakingTheActivationFromAnotherProgram) {
+  wchar_t command[] = L"notepad.exe";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  std::pair<DWORD, HWND> notepad{pi.dwProcessId, nullptr};
+  nw::test::pumpUntil([&] {
+    EnumWindows(&findNotepad, reinterpret_cast<LPARAM>(&notepad));
+    return notepad.second != nullptr;
+  }, 20000);
+  ASSERT_NE(notepad.second, nullptr) << "Notepad did not come up";
+  SetForegroundWindow(notepad.second);  // the user works there
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return GetForegroundWindow() == notepad.second; }, 5000));
+
   frmShowAlert.Load();
   frmShowAlert.txtReminder.setText(L"Take the pills");
-  HWND foreground = nullptr, focus = nullptr;
-  bool topmost = false, visible = false;
+  HWND foreground = nullptr, onTop = nullptr, alert = nullptr;
+  bool visible = false, topmost = false, closedByOk = false;
   const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
                                         [&] {
-                                          nw::test::pumpFor(50);
+                                          nw::test::pumpFor(200);
+                                          alert = frmShowAlert.hwnd();
                                           visible = IsWindowVisible(frmShowAlert.hwnd()) != 0;
                                           topmost = (GetWindowLongW(frmShowAlert.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
                                           foreground = GetForegroundWindow();
-                                          focus = GetFocus();
-                                          nw::test::typeKeys(L"still typing");
-                                          nw::test::pumpFor(50);
+                                          RECT r{};
+                                          GetWindowRect(frmShowAlert.lblOK.hwnd(), &r);
+                                          onTop = GetAncestor(WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2}), GA_ROOT);
                                           nw::test::clickCentre(frmShowAlert.lblOK.hwnd());
-                                          nw::test::pumpFor(50);
+                                          closedByOk = nw::test::pumpUntil([] { return !frmShowAlert.isLoaded(); }, 5000);
                                         },
                                         [] {
                                           if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
                                         });
+  TerminateProcess(process.get(), 0);
+  WaitForSingleObject(process.get(), 5000);
   ASSERT_TRUE(ran);
   EXPECT_TRUE(visible);
   EXPECT_TRUE(topmost);
-  EXPECT_EQ(foreground, editor.hwnd()) << "the alert took the activation";
-  EXPECT_EQ(focus, editor.txt.hwnd()) << "the alert took the keyboard";
-  EXPECT_EQ(editor.txt.text(), L"still typing");
-  EXPECT_EQ(frmShowAlert.txtReminder.isCreated(), false) << "OK did not close it";
-  editor.Unload();
+  EXPECT_EQ(onTop, alert) << "the alert is not what a click on its OK hits";
+  EXPECT_EQ(foreground, notepad.second) << "the alert took the activation from the other program";
+  EXPECT_TRUE(closedByOk) << "a click on OK did not close it";
+}
+
+// When this program is in front (its today's window was just shown), there is nothing to take:
+// the alert is activated, and so stands above the window that was in front.
+TEST_F(AlertWindow, ComesUpActivatedWhenThisProgramIsInFront) {
+  struct Other : tk::Form {
+    tk::FormDesign design() override {
+      tk::FormDesign d;
+      d.caption = L"One of the program's windows";
+      return d;
+    }
+    void createControls() override {}
+  } other;
+  other.Show(0);
+  nw::test::bringForwardAsAltTabDoes(other.hwnd());
+  frmShowAlert.Load();
+  HWND foreground = nullptr, alert = nullptr;
+  const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
+                                        [&] {
+                                          nw::test::pumpFor(50);
+                                          alert = frmShowAlert.hwnd();
+                                          foreground = GetForegroundWindow();
+                                          frmShowAlert.Unload();
+                                        },
+                                        [] {
+                                          if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+                                        });
+  other.Unload();
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(foreground, alert) << "the alert stayed behind this program's own window";
 }
 
 TEST_F(AlertWindow, TheEndOfTheSessionStillTakesItAway) {
