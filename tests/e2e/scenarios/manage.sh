@@ -8,10 +8,12 @@ set -euo pipefail
 SCENARIO=manage PROBE=$1 DIST=$2
 . "$(dirname "$0")/lib.sh"
 
-# The 12-hour text the lists show for a stored time ("1315" is "01:15 PM", "1200" "00:00 PM").
+# The 12-hour text the lists show for a stored time ("1315" is "01:15 PM", "1200" "12:00 PM",
+# "0005" "12:05 AM").
 shown_time() {
   local h=$((10#${1:0:2})) m=${1:2:2} suffix=AM
   if [ "$h" -gt 11 ]; then h=$((h - 12)); suffix=PM; fi
+  if [ "$h" = 0 ]; then h=12; fi
   printf '%02d:%s %s' "$h" "$m" "$suffix"
 }
 # The list rows (tab-separated cells after the flags), one a line.

@@ -60,8 +60,8 @@ TEST(ListTimeText, FormatsStoredTimesAndLeavesDamagedOnesEmpty) {
   struct Case {
     Value stored;
     std::wstring expected;
-  } cases[] = {{L"0905", L"09:05 AM"}, {L"1730", L"05:30 PM"}, {L"1200", L"00:00 PM"},
-               {L"0000", L"00:00 AM"}, {Value(), L""},        {L"", L""},
+  } cases[] = {{L"0905", L"09:05 AM"}, {L"1730", L"05:30 PM"}, {L"1200", L"12:00 PM"},
+               {L"0000", L"12:00 AM"}, {Value(), L""},        {L"", L""},
                {L"zz30", L""},        {L"99", L""},          {L"2400", L""},
                {L"0960", L""},        {L"09050", L""}};
   for (const Case& c : cases)
@@ -82,7 +82,7 @@ TEST(MakeListRow, CellsAndStyleForEachKindOfRow) {
        {8, L"Pills...", L"", L"11:59 PM", L"Daily", true}},
       {"disabled one-time",
        {9, L"2023-12-31", L"1200", L"Old", L"0", L"D"},
-       {9, L"Old...", L"long 2023-12-31", L"00:00 PM", L"", false}},
+       {9, L"Old...", L"long 2023-12-31", L"12:00 PM", L"", false}},
       {"lower-case status, non-numeric daily",
        {10, L"2024-01-02", L"0100", L"x", L"x", L"a"},
        {10, L"x...", L"long 2024-01-02", L"01:00 AM", L"", false}},

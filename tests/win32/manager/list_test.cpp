@@ -36,9 +36,9 @@ TEST_F(ListTab, EachKindOfRowShowsItsCellsAndStyle) {
       {"active daily", {L"2024-03-19", L"0800", L"Pills", L"1", L"A"},
        L"Pills...", L"", L"08:00 AM", L"Daily", true},
       {"disabled one-time", {L"2024-03-18", L"1200", L"Old call", L"0", L"D"},
-       L"Old call...", L"Monday, March 18, 2024", L"00:00 PM", L"", false},
+       L"Old call...", L"Monday, March 18, 2024", L"12:00 PM", L"", false},
       {"disabled daily", {L"2024-03-17", L"0000", L"Night", L"1", L"D"},
-       L"Night...", L"", L"00:00 AM", L"Daily", false},
+       L"Night...", L"", L"12:00 AM", L"Daily", false},
       {"lower-case status, odd daily", {L"2024-03-16", L"0905", L"odd", L"x", L"a"},
        L"odd...", L"Saturday, March 16, 2024", L"09:05 AM", L"", false},
   };
