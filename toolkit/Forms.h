@@ -38,6 +38,7 @@ struct FormDesign {
   int left = 0, top = 0;                    // for StartUp::Manual, twips
   COLORREF backColor = CLR_INVALID;         // CLR_INVALID: the system button face colour
   HICON iconBig = nullptr, iconSmall = nullptr;  // not owned; nullptr: no icon
+  bool noSmallerThanDesign = false;         // a sizable border stops at the designed size
 };
 
 // What the frame and the title bar of a window of this design take on this system, in twips
@@ -107,6 +108,9 @@ class Form : public Parent {
   virtual void createControls() = 0;       // after the window exists, before Form_Load, unseen
   virtual void Form_Load() {}
   virtual void Form_Unload() {}
+  // The client area changed size (the user dragged the border); not while minimised, and
+  // only once the controls exist. scaleWidth and scaleHeight give the new size.
+  virtual void Form_Resize() {}
   // The close box (WM_CLOSE, Alt+F4): unloads the form unless overridden.
   virtual void Form_QueryClose();
   // Escape, a dialog's Cancel: clicks the cancel button when it is visible and enabled;
