@@ -184,3 +184,35 @@ TEST(ListErrors, MissingDatabaseRaisesRunError) {
 }
 
 }  // namespace
+
+// Where the keyboard's focus goes after a refill: the reminder that was selected wherever it
+// now stands, else the row in its place (the next one, after a delete), else the first.
+TEST(FocusRowAfterRefill, FollowsTheReminderThenItsPlaceThenTheFirstRow) {
+  const auto rows = [](std::initializer_list<long long> pks) {
+    std::vector<ListRow> out;
+    for (long long pk : pks) out.push_back(ListRow{pk, L"", L"", L"", L"", true});
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ListRow> rows;
+    std::optional<long long> selectedPk;
+    int selectedRow;
+    int expected;
+  } cases[] = {
+      {"empty list", rows({}), 7, 2, 0},
+      {"first fill, nothing selected", rows({5, 6, 7}), std::nullopt, 0, 1},
+      {"the same reminder, moved down by a new one", rows({9, 5, 6, 7}), 6, 2, 3},
+      {"the same reminder, moved up", rows({6, 7}), 6, 2, 1},
+      {"deleted: the row that followed it", rows({5, 7, 8}), 6, 2, 2},
+      {"deleted as the last row: the new last row", rows({5, 6}), 7, 3, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nw::manager::focusRowAfterRefill(c.rows, c.selectedPk, c.selectedRow), c.expected) << c.what;
+}
+
+TEST(DeleteCheckedQuestion, NamesHowMany) {
+  EXPECT_EQ(nw::manager::deleteCheckedQuestion(1), L"Delete 1 checked reminder?");
+  EXPECT_EQ(nw::manager::deleteCheckedQuestion(2), L"Delete 2 checked reminders?");
+  EXPECT_EQ(nw::manager::deleteCheckedQuestion(120), L"Delete 120 checked reminders?");
+}

@@ -175,8 +175,9 @@ TEST_F(ListTab, DeleteCheckedRemovesExactlyTheTickedRows) {
   lst.setChecked(2, true);
   lst.setChecked(5, true);
   frmReminders.tbReminder.setTab(1);
-  frmReminders.cmdDelete.click();
-  EXPECT_TRUE(boxes_.empty());
+  frmReminders.cmdDelete.click();  // the recorder answers the question with Yes
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Delete 2 checked reminders?");
   std::vector<long long> expected;
   for (long long pk : pks)
     if (pk != second && pk != fifth) expected.push_back(pk);
@@ -188,7 +189,7 @@ TEST_F(ListTab, DeleteCheckedRemovesExactlyTheTickedRows) {
   EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 4 Active Reminders ");
 }
 
-TEST_F(ListTab, DeleteWithNothingTickedDeletesNothingButRefreshes) {
+TEST_F(ListTab, DeleteWithNothingTickedSaysSoDeletesNothingAndRefreshes) {
   insert({L"2024-03-20", L"0900", L"first", L"0", L"A"});
   frmReminders.Show(0);
   ASSERT_EQ(lst.count(), 1);
@@ -200,7 +201,10 @@ TEST_F(ListTab, DeleteWithNothingTickedDeletesNothingButRefreshes) {
   EXPECT_EQ(lst.count(), 2);
   EXPECT_EQ(lst.itemText(1, 0), L"second...");
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
-  EXPECT_TRUE(boxes_.empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"No reminder is checked. Tick the ones to delete, then press Delete Checked.");
+  EXPECT_EQ(boxes_[0].flags, 0u);
+  EXPECT_EQ(boxes_[0].title, L"Nudgewell");
 }
 
 TEST_F(ListTab, RefreshRefillsAndShowsTheListTab) {
@@ -226,10 +230,12 @@ TEST_F(ListTab, FailingDatabaseIsReportedAndTheListKeepsItsRows) {
   EXPECT_EQ(lst.count(), 1);
   EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 1 Active Reminders ");
 
-  // A failing delete reports once and leaves the list, ticks included.
+  // A failing delete (asked, and answered Yes) reports once and leaves the list, ticks included.
   lst.setChecked(1, true);
   frmReminders.cmdDelete.click();
-  ASSERT_EQ(boxes_.size(), 2u);
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[1].text, L"Delete 1 checked reminder?");
+  EXPECT_EQ(boxes_[2].flags, 0u);
   EXPECT_EQ(lst.count(), 1);
   EXPECT_TRUE(lst.checked(1));
 }
