@@ -12,6 +12,7 @@
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "windows/manager/SchedulerPause.h"
+#include "windows/manager/frmReminders.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -58,6 +59,7 @@ void FrmStartup::tmrMain_Timer() {
     return;
   }
   s.tracker.checked(now);
+  if (due.found) frmReminders.refreshAfterTick();  // what fired shows as it now stands
   s.failureReported = false;
 
   // OK can close the missed reminders while their show still waits under a box that belongs to
