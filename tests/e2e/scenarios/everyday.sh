@@ -149,6 +149,46 @@ done
 rows_of "$LIST" | grep -qF $'\t'"$TICKED"$'\t' && fail "the list still shows the deleted reminder"
 rows_of "$LIST" | sed -n 2p | grep -q 'selected=1' || fail "after the delete the row in its place is not selected"
 
+log "the manager's border dragged out: the list grows, the buttons keep to the corner"
+manager_line() { probe windows --pid "$PID" --class "$FORM" --title Nudgewell --visible | tr -d '\r' | grep "^WINDOW $MANAGER "; }
+rect_size() { IFS=, read -r l t r b <<<"$(field rect "$1")"; echo "$((r - l)) $((b - t))"; }
+drag_corner() {  # drag_corner DX DY: the window's bottom-right corner, by a real drag
+  local l t r b
+  IFS=, read -r l t r b <<<"$(field rect "$(manager_line)")"
+  xdotool mousemove --window "$DESKXID" $((r - 2)) $((b - 2))
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mousemove --window "$DESKXID" $((r - 2 + $1 / 2)) $((b - 2 + $2 / 2))
+  sleep 0.2
+  xdotool mousemove --window "$DESKXID" $((r - 2 + $1)) $((b - 2 + $2))
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+}
+read -r W0 H0 < <(rect_size "$(manager_line)")
+read -r LW0 LH0 < <(rect_size "$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)")
+drag_corner 200 150
+read -r W1 H1 < <(rect_size "$(manager_line)")
+[ "$W1" -gt "$W0" ] && [ "$H1" -gt "$H0" ] || fail "the drag did not enlarge the manager (${W0}x$H0 -> ${W1}x$H1)"
+read -r LW1 LH1 < <(rect_size "$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)")
+[ $((LW1 - LW0)) = $((W1 - W0)) ] && [ $((LH1 - LH0)) = $((H1 - H0)) ] \
+  || fail "the list grew by $((LW1 - LW0))x$((LH1 - LH0)), the window by $((W1 - W0))x$((H1 - H0))"
+hide_in_corner() {  # Hide Me's distance from the window's bottom-right corner
+  local l t r b wl wt wr wb
+  IFS=, read -r l t r b <<<"$(field rect "$(child_of "$MANAGER" Button "Hide Me")")"
+  IFS=, read -r wl wt wr wb <<<"$(field rect "$(manager_line)")"
+  echo "$((wr - r)) $((wb - b))"
+}
+corner=$(hide_in_corner)
+log "the drag back past the designed size stops at it, and Hide Me stays in its corner"
+drag_corner -400 -300
+read -r W2 H2 < <(rect_size "$(manager_line)")
+[ "$W2" = "$W0" ] && [ "$H2" = "$H0" ] || fail "the manager went to ${W2}x$H2, its designed size is ${W0}x$H0"
+[ "$(hide_in_corner)" = "$corner" ] || fail "Hide Me moved from its corner ($corner -> $(hide_in_corner))"
+read -r LW2 LH2 < <(rect_size "$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)")
+[ "$LW2 $LH2" = "$LW0 $LH0" ] || fail "the list is ${LW2}x$LH2 at the designed size, was ${LW0}x$LH0"
+
 log "the access key A: the manager on its Add New tab"
 probe activate "$(hwnd_of "$TODAY")" >/dev/null || true
 right_click_icon

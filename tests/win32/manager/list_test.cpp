@@ -283,6 +283,67 @@ TEST_F(ListTab, ExitYesEndsTheProgramAtOnce) {
 
 }  // namespace
 
+// A control's rectangle in the client area of the manager window.
+RECT clientRectOf(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(HWND_DESKTOP, frmReminders.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+bool hasHorizontalScrollBar(HWND list) { return (GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL) != 0; }
+
+// Dragged larger, the list and the tabs take the room; the legend, the buttons under the list
+// and the status line keep to the bottom, the buttons to the right; the columns then fit with
+// room to spare, and at the designed size they fit without a horizontal scroll bar.
+TEST_F(ListTab, ALargerWindowGrowsTheListAndKeepsTheButtonsInTheCorner) {
+  for (int i = 0; i < 40; ++i)  // more than the list shows: a vertical scroll bar
+    insert({formatIsoDate(addDays(kToday, i)), L"0900", L"Row " + std::to_wstring(i), L"0", L"A"});
+  frmReminders.Show(0);
+  auto& f = frmReminders;
+  EXPECT_FALSE(hasHorizontalScrollBar(lst.hwnd())) << "the columns do not fit at the designed size";
+  RECT client;
+  GetClientRect(f.hwnd(), &client);
+  const struct {
+    const char* name;
+    HWND h;
+    bool right, bottom, grows;
+  } controls[] = {{"tbReminder", f.tbReminder.hwnd(), true, true, true},
+                  {"lstReminders", lst.hwnd(), true, true, true},
+                  {"cmdRefresh", f.cmdRefresh.hwnd(), true, true, false},
+                  {"cmdDelete", f.cmdDelete.hwnd(), true, true, false},
+                  {"cmdHide", f.cmdHide.hwnd(), true, true, false},
+                  {"lblStatus", f.lblStatus.hwnd(), false, true, false},
+                  {"Label6", f.Label6.hwnd(), false, true, false}};
+  std::vector<RECT> before;
+  for (const auto& c : controls) before.push_back(clientRectOf(c.h));
+
+  const int dx = 240, dy = 180;
+  RECT w;
+  GetWindowRect(f.hwnd(), &w);
+  SetWindowPos(f.hwnd(), nullptr, 0, 0, w.right - w.left + dx, w.bottom - w.top + dy, SWP_NOMOVE | SWP_NOZORDER);
+  nw::test::pumpFor(50);
+  RECT grown;
+  GetClientRect(f.hwnd(), &grown);
+  ASSERT_EQ(grown.right - client.right, dx);
+  ASSERT_EQ(grown.bottom - client.bottom, dy);
+  for (std::size_t i = 0; i < std::size(controls); ++i) {
+    const auto& c = controls[i];
+    const RECT now = clientRectOf(c.h), was = before[i];
+    EXPECT_EQ(now.left, was.left + (c.right && !c.grows ? dx : 0)) << c.name;
+    EXPECT_EQ(now.top, was.top + (c.bottom && !c.grows ? dy : 0)) << c.name;
+    EXPECT_EQ(now.right - now.left, was.right - was.left + (c.grows ? dx : 0)) << c.name;
+    EXPECT_EQ(now.bottom - now.top, was.bottom - was.top + (c.grows ? dy : 0)) << c.name;
+  }
+  // The pages take the tab control's new size, so nothing on them is cut off.
+  RECT page, list;
+  GetWindowRect(GetParent(lst.hwnd()), &page);
+  GetWindowRect(lst.hwnd(), &list);
+  EXPECT_GE(page.right, list.right) << "the page did not grow with the tab control";
+  EXPECT_GE(page.bottom, list.bottom) << "the page did not grow with the tab control";
+  EXPECT_FALSE(hasHorizontalScrollBar(lst.hwnd()));
+  EXPECT_EQ(lst.count(), 40);
+}
+
 namespace {
 
 // The name of the control that has the focus, or of the one whose part has it (a picker's
