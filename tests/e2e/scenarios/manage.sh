@@ -2,7 +2,7 @@
 # The user's work on stored reminders in the running program: the today's window lists today's
 # reminders in time order at the start; in the manager window a double-click on a row opens
 # the edit window, whose save changes that reminder; ticking a row and "Delete Checked"
-# deletes it, and only it.
+# (answered Yes) deletes it, and only it.
 #   manage.sh PROBE.exe DIST
 set -euo pipefail
 SCENARIO=manage PROBE=$1 DIST=$2
@@ -116,6 +116,14 @@ delete=$(child_of "$MANAGER" Button "Delete Checked")
 [ -n "$delete" ] || fail "no Delete Checked button"
 read -r DX DY < <(visible_center "$delete" "$manager")
 click_at "$DX" "$DY"
+# It asks first; a click on Yes answers.
+box=$(probe wait --pid "$PID" --class '#32770' --visible --timeout 15000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
+  || fail "Delete Checked asked nothing"
+child_of "$(hwnd_of "$box")" Static "Delete 1 checked reminder?" | grep -q . || fail "the question is not 'Delete 1 checked reminder?'"
+yes=$(child_of "$(hwnd_of "$box")" Button '&Yes')
+[ -n "$yes" ] || fail "the question has no Yes button"
+read -r YX YY < <(center_of "$yes")
+click_at "$YX" "$YY"
 for _ in $(seq 1 100); do
   [ "$(list_rows "$LIST")" = 2 ] && break
   sleep 0.1
