@@ -159,6 +159,12 @@ struct RegKeyFree {
   static void free(HKEY h) { RegCloseKey(h); }
 };
 
+struct MenuFree {
+  static bool valid(HMENU h) { return h != nullptr; }
+  static void free(HMENU h) { DestroyMenu(h); }
+};
+
 using UniqueHandle = UniqueOf<HANDLE, HandleFree>;    // kernel objects: threads, mutexes, files
+using UniqueMenu = UniqueOf<HMENU, MenuFree>;          // CreatePopupMenu
 using UniqueLibrary = UniqueOf<HMODULE, LibraryFree>;  // LoadLibrary
 using UniqueRegKey = UniqueOf<HKEY, RegKeyFree>;       // RegCreateKeyEx, RegOpenKeyEx

@@ -15,6 +15,7 @@
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "windows/manager/SchedulerPause.h"
+#include "windows/manager/frmReminders.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -101,6 +102,7 @@ void FrmStartup::checkNow() {
     return;
   }
   s.tracker.checked(now);
+  if (due.found) frmReminders.refreshAfterTick();  // what fired shows as it now stands
   s.failureReported = false;
 
   if (s.unacknowledgedUpTo != 0) {

@@ -12,12 +12,14 @@
 #include "toolkit/Forms.h"
 #include "tray/Perchlight.h"
 #include "windows/manager/frmReminders.h"
+#include "windows/notify/frmDaywiesReminder.h"
 
 namespace nw::resident {
 
-ComPtr<TrayEventSink> TrayEventSink::create(std::function<void()> onLeftDblClick) {
+ComPtr<TrayEventSink> TrayEventSink::create(std::function<void()> onLeftDblClick,
+                                            std::function<void()> onRightBtnUp) {
   ComPtr<TrayEventSink> sink;
-  sink.attach(new TrayEventSink(std::move(onLeftDblClick)));
+  sink.attach(new TrayEventSink(std::move(onLeftDblClick), std::move(onRightBtnUp)));
   return sink;
 }
 
@@ -45,12 +47,37 @@ HRESULT STDMETHODCALLTYPE TrayEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, 
 HRESULT STDMETHODCALLTYPE TrayEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*,
                                                 VARIANT* result, EXCEPINFO*, UINT*) {
   if (result) VariantInit(result);
-  if (id == nw::tray::DISPID_leftBtnDblClick && onLeftDblClick_) {
-    // A copy: the handler may end the subscription (and with it this function object).
-    std::function<void()> handler = onLeftDblClick_;
-    tk::dispatch(handler);
-  }
+  // A copy: the handler may end the subscription (and with it this function object).
+  std::function<void()> handler;
+  if (id == nw::tray::DISPID_leftBtnDblClick) handler = onLeftDblClick_;
+  else if (id == nw::tray::DISPID_rigthBtnUp) handler = onRightBtnUp_;
+  if (handler) tk::dispatch(handler);
   return S_OK;
+}
+
+namespace {
+[[noreturn]] void noMenu() { throw RunError(errOutOfMemory, L"Out of memory: the tray icon's menu cannot be made."); }
+}  // namespace
+
+UniqueMenu makeTrayMenu() {
+  UniqueMenu menu(CreatePopupMenu());
+  if (!menu) noMenu();
+  const struct {
+    TrayCommand command;
+    const wchar_t* text;
+  } items[] = {{TrayCommand::Open, L"&Open Nudgewell"},
+               {TrayCommand::AddReminder, L"&Add a Reminder..."},
+               {TrayCommand::TodaysReminders, L"&Today's Reminders"},
+               {TrayCommand::None, nullptr},
+               {TrayCommand::Exit, L"E&xit Nudgewell"}};
+  for (const auto& item : items) {
+    const BOOL added = item.text ? AppendMenuW(menu.get(), MF_STRING, static_cast<UINT>(item.command), item.text)
+                                 : AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    if (!added) noMenu();
+  }
+  // Bold, and what Enter chooses as soon as the menu is up.
+  SetMenuDefaultItem(menu.get(), static_cast<UINT>(TrayCommand::Open), FALSE);
+  return menu;
 }
 
 void TrayPicture::create(HINSTANCE module, int iconResource) {
@@ -127,7 +154,8 @@ void FrmStartup::createTrayIcon() {
   if (FAILED(hr)) raiseComError(hr, L"ActiveX component can't create object Tray.Perchlight");
   trayIcon.attach(raw);
 
-  state_->sink = nw::resident::TrayEventSink::create([this] { trayIcon_leftBtnDblClick(); });
+  state_->sink = nw::resident::TrayEventSink::create([this] { trayIcon_leftBtnDblClick(); },
+                                                     [this] { trayIcon_rigthBtnUp(); });
   state_->events.connect(trayIcon.get(), state_->sink.get());
 
   state_->picture.create(programModule(), kRingsIconId);
@@ -159,14 +187,51 @@ void FrmStartup::removeTrayIcon() noexcept {
   state_->picture.reset();
 }
 
-void FrmStartup::trayIcon_leftBtnDblClick() {
+void FrmStartup::trayIcon_leftBtnDblClick() { runTrayCommand(nw::resident::TrayCommand::Open); }
+
+void FrmStartup::trayIcon_rigthBtnUp() {
+  if (!trayIcon) return;
+  const UniqueMenu menu = nw::resident::makeTrayMenu();
+  // A menu closes when the user clicks elsewhere only while its window is the foreground
+  // window; the startup window, never shown, is that window.
+  trayIcon->setforegrnd(static_cast<long>(reinterpret_cast<LONG_PTR>(hwnd())));
+  POINT at{};
+  GetCursorPos(&at);
+  const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  // The menu opens with its first item, the default, highlighted, so that Enter chooses it at
+  // once, as it does in a menu opened from the keyboard; the menu's own loop takes this key.
+  PostMessageW(hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+  const auto chosen = static_cast<nw::resident::TrayCommand>(TrackPopupMenuEx(
+      menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | align, at.x, at.y, hwnd(),
+      nullptr));
+  // Without a message of its own after the menu, the next right click would not open it again.
+  PostMessageW(hwnd(), WM_NULL, 0, 0);
+  runTrayCommand(chosen);
+}
+
+void FrmStartup::runTrayCommand(nw::resident::TrayCommand command) {
+  using nw::resident::TrayCommand;
+  if (command == TrayCommand::None) return;
+  if (command == TrayCommand::Exit) {
+    // As a close from outside: the icon goes, the timer stops, every window is unloaded (an
+    // alert that is up goes unacknowledged) and the process ends. The reminders are in the
+    // database already; nothing is held that could be lost.
+    Unload();
+    return;
+  }
   // While a window waits modally for the user (an alert, the edit window, a message box), that
   // window keeps the input: bring it forward instead of opening another one under it.
   if (HWND modal = tk::frontModalWindow()) {
     bringToFront(modal);
     return;
   }
-  const bool wasLoaded = frmReminders.isLoaded();
-  frmReminders.Show();  // loads and fills it when it is not loaded
-  if (wasLoaded) bringToFront(frmReminders.hwnd());
+  tk::Form& window = command == TrayCommand::TodaysReminders ? static_cast<tk::Form&>(frmDaywiesReminder)
+                                                             : static_cast<tk::Form&>(frmReminders);
+  const bool wasLoaded = window.isLoaded();
+  window.Show();  // loads and fills it when it is not loaded
+  if (wasLoaded) bringToFront(window.hwnd());
+  if (command == TrayCommand::AddReminder && frmReminders.isLoaded()) {
+    frmReminders.tbReminder.setTab(1);
+    frmReminders.dtpReminderDate.setFocus();
+  }
 }

@@ -14,15 +14,20 @@ struct _Perchlight;
 
 namespace nw::resident {
 
-// Receives the tray object's events (the dispinterface __Perchlight) as Invoke calls. Only the
-// left double-click does something; every other event is answered and ignored. The handler
-// runs through the toolkit's dispatch boundary, so no error leaves the COM call.
+// Receives the tray object's events (the dispinterface __Perchlight) as Invoke calls. The left
+// double-click and the right button's release do something (the second only with a handler);
+// every other event is answered and ignored. The handlers run through the toolkit's dispatch
+// boundary, so no error leaves the COM call.
 class TrayEventSink final : public nw::com::ComObject<TrayEventSink, IDispatch> {
  public:
-  static ComPtr<TrayEventSink> create(std::function<void()> onLeftDblClick);
+  static ComPtr<TrayEventSink> create(std::function<void()> onLeftDblClick,
+                                      std::function<void()> onRightBtnUp = {});
 
-  // Drops the handler: events that still arrive (while the object goes) do nothing.
-  void detach() { onLeftDblClick_ = nullptr; }
+  // Drops the handlers: events that still arrive (while the object goes) do nothing.
+  void detach() {
+    onLeftDblClick_ = nullptr;
+    onRightBtnUp_ = nullptr;
+  }
 
   // It answers for the event interface too, which it receives through IDispatch.
   static std::span<const Entry> interfaceTable();
@@ -37,12 +42,19 @@ class TrayEventSink final : public nw::com::ComObject<TrayEventSink, IDispatch> 
                                    UINT* argErr) override;
 
  private:
-  explicit TrayEventSink(std::function<void()> onLeftDblClick)
-      : onLeftDblClick_(std::move(onLeftDblClick)) {}
+  TrayEventSink(std::function<void()> onLeftDblClick, std::function<void()> onRightBtnUp)
+      : onLeftDblClick_(std::move(onLeftDblClick)), onRightBtnUp_(std::move(onRightBtnUp)) {}
   ~TrayEventSink() override = default;
 
   std::function<void()> onLeftDblClick_;
+  std::function<void()> onRightBtnUp_;
 };
+
+// The tray icon's menu, as the right button's release opens it: "Open Nudgewell" in bold (the
+// default, as the double-click), "Add a Reminder...", "Today's Reminders", and, under a line,
+// "Exit Nudgewell". Each has an access key.
+enum class TrayCommand : UINT { None = 0, Open = 1, AddReminder, TodaysReminders, Exit };
+UniqueMenu makeTrayMenu();
 
 // The picture the notification area shows: the program's rings icon at the system's small-icon
 // size, wrapped in a picture object. Both must live while the icon is shown, so they live here.

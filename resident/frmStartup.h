@@ -12,6 +12,9 @@
 #include "toolkit/Forms.h"
 
 struct _Perchlight;  // the tray component's default interface (tray/Perchlight.h)
+namespace nw::resident {
+enum class TrayCommand : UINT;  // resident/TrayHookup.h
+}
 
 // The invisible startup window: it stays loaded for the whole life of the process and is
 // never shown. Loading it starts the program; unloading it ends it.
@@ -45,6 +48,10 @@ class FrmStartup : public tk::Form {
 
   // The tray icon's left double-click: shows the manager window.
   void trayIcon_leftBtnDblClick();
+  // The tray icon's right button released (also what the notification area reports for Enter
+  // or Space on the icon): the icon's menu, and what is chosen from it.
+  void trayIcon_rigthBtnUp();
+  void runTrayCommand(nw::resident::TrayCommand command);
 
   // Once after the start: shows what an alert showed before the program last ended without
   // OK and what the start-up sweep retired, each under its line, in the alert window,

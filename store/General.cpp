@@ -34,6 +34,9 @@ std::wstring formatReminderTime(const std::wstring& sTime) {
     hour -= 12;
     suffix = L" PM";
   }
+  // On a 12-hour clock the hour after noon and the hour after midnight are both 12: "00:05 PM"
+  // reads as five past midnight to anyone who also knows the 24-hour clock.
+  if (hour == 0) hour = 12;
   std::wstring hourText = hour < 10 ? L"0" + std::to_wstring(hour) : std::to_wstring(hour);
   return hourText + L":" + minute + suffix;
 }

@@ -14,7 +14,8 @@ extern std::vector<long long> arrReminderPk;  // slot 0 unused; manager-list row
 // ("9","5" -> "0905"). The zero follows the value, not the length ("07" -> "007").
 // A part that is not a number raises RunError 13.
 std::wstring makeReminderTime(const std::wstring& sHour, const std::wstring& sMinute);
-// "0905" -> "09:05 AM", "1200" -> "00:00 PM". Characters 1-2 must read as a whole number
+// "0905" -> "09:05 AM", "1200" -> "12:00 PM", "0005" -> "12:05 AM": a 12-hour clock, whose
+// hour after noon and after midnight is 12. Characters 1-2 must read as a whole number
 // (RunError 13 otherwise); characters 3-4 are copied as they are.
 std::wstring formatReminderTime(const std::wstring& sTime);
 

@@ -382,11 +382,47 @@ void CheckBox::create(Parent& parent, const TwipsRect& r, const std::wstring& ca
   createWindow(parent, r, L"BUTTON", style, 0, caption);
   impl_->defaultFore = 0x80000012;
   impl_->defaultBack = CLR_INVALID;
+  fit_ = false;
+  captionLeft_ = captionLeft;
 }
 
 void CheckBox::setCaption(const std::wstring& caption) {
   if (!hwnd()) notCreated();
   SetWindowTextW(hwnd(), caption.c_str());
+  if (fit_) fit();
+}
+
+void CheckBox::fitToCaption() {
+  if (!hwnd()) notCreated();
+  fit_ = true;
+  fit();
+}
+
+void CheckBox::fontChanged() {
+  if (fit_) fit();
+}
+
+void CheckBox::fit() {
+  HWND h = hwnd();
+  if (!h) return;
+  std::wstring text = detail::windowText(h);
+  if (text.empty()) text = L" ";
+  HDC dc = GetDC(h);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, detail::fontOf(impl_->fontRef));
+  RECT rc = {0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  // The box, the gap between box and text, and the focus rectangle's pixel on either side of
+  // the text, with a little to spare, scaled like everything else on the screen.
+  const int dpi = systemDpi();
+  const int width = (rc.right - rc.left) + GetSystemMetrics(SM_CXMENUCHECK) + MulDiv(10, dpi, 96);
+  RECT now;
+  GetWindowRect(h, &now);
+  MapWindowPoints(HWND_DESKTOP, GetParent(h), reinterpret_cast<POINT*>(&now), 2);
+  const int left = captionLeft_ ? now.right - width : now.left;
+  SetWindowPos(h, nullptr, left, now.top, width, now.bottom - now.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::wstring CheckBox::caption() const { return detail::windowText(hwnd()); }

@@ -110,12 +110,23 @@ class CheckBox : public Control {
   std::wstring caption() const;
   int value() const;                         // 0 unchecked, 1 checked
   void setValue(int value);                  // does not raise onClick
+  // From now on the box is as wide as its caption needs in its font, with room for the box
+  // and the focus rectangle around the text; it keeps the edge on the box's side (the right
+  // edge when the caption stands on the left). Call after create; setCaption and setFont
+  // fit it again.
+  void fitToCaption();
   void click();                              // toggles as a user click does and runs onClick
   std::function<void()> onClick;
   bool reflect(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  protected:
   void colorsChanged() override;
+  void fontChanged() override;
+
+ private:
+  void fit();
+  bool fit_ = false;
+  bool captionLeft_ = false;
 };
 
 class TextBox : public Control {
@@ -198,7 +209,15 @@ class ListView : public Control {
   bool checked(int index) const;
   void setChecked(int index, bool checked);
   int selectedIndex() const;                   // from 1; 0 when nothing is selected
+  // Selects the item and puts the focus rectangle on it, where the arrows and Space start
+  // from (0: nothing selected).
   void select(int index);
+  int topIndex() const;                        // the first item in view, from 1; 0 when empty
+  // Scrolls so that the item is the first in view, as far as the list can scroll.
+  void scrollToTop(int index);
+  // The last column takes the room the others leave in the list's client area, and at least
+  // what its caption needs: no horizontal scroll bar for a few pixels.
+  void fitLastColumn();
   void ensureVisible(int index);
   void refresh();                              // repaint
   void beginUpdate();                          // no repaint until endUpdate (fast bulk fill)
@@ -260,6 +279,9 @@ class TabControl : public Control {
   Parent& page(int tab);
   int tab() const;                             // the front tab, from 0
   void setTab(int tab);                        // brings the tab and its page to the front
+  // Moves and sizes the tab control; the pages take its new display area and keep their
+  // controls where they stood.
+  void move(const TwipsRect& r);
   // Ctrl+Tab (Ctrl+Shift+Tab backwards): the next tab comes to the front, going round, as if
   // the user had clicked it.
   void nextTab(bool backwards);

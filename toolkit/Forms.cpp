@@ -219,6 +219,17 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_GETMINMAXINFO:
+      if (design.noSmallerThanDesign) {
+        auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+        mm->ptMinTrackSize.x = twipsToPixelsX(design.width);
+        mm->ptMinTrackSize.y = twipsToPixelsY(design.height);
+        return 0;
+      }
+      break;
+    case WM_SIZE:
+      if (controlsReady && wParam != SIZE_MINIMIZED) dispatch([this] { self->Form_Resize(); });
+      break;
     case DM_GETDEFID:
       return 0;
     case WM_QUERYENDSESSION:
@@ -237,6 +248,7 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         byWindow.clear();
         tooltip.release();
         loaded = false;
+        controlsReady = false;
         unloading = false;
         formUnloaded();
       }
@@ -258,6 +270,7 @@ void Form::Impl::teardown() {
   tabOrder.clear();
   cancelButton = nullptr;
   tooltip.reset();
+  controlsReady = false;
   unloading = true;  // the window's WM_DESTROY is this unload, not one from outside
   window.reset();
   background.reset();
@@ -403,9 +416,11 @@ void Form::Load() {
   if (d.iconBig) SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(d.iconBig));
   if (d.iconSmall) SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(d.iconSmall));
   m.loaded = true;
+  m.controlsReady = false;
   formLoaded();
 
   createControls();
+  m.controlsReady = true;
   // Timers whose state was set while the form was not loaded start now.
   for (Timer::Impl* t : m.timers) t->apply(false);
   Form_Load();

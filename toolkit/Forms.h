@@ -42,6 +42,7 @@ struct FormDesign {
   // the user is working in: for a window that comes up by itself. A click activates it. When
   // this program is in front, it is activated as usual.
   bool showWithoutActivation = false;
+  bool noSmallerThanDesign = false;         // a sizable border stops at the designed size
 };
 
 // What the frame and the title bar of a window of this design take on this system, in twips
@@ -111,6 +112,9 @@ class Form : public Parent {
   virtual void createControls() = 0;       // after the window exists, before Form_Load, unseen
   virtual void Form_Load() {}
   virtual void Form_Unload() {}
+  // The client area changed size (the user dragged the border); not while minimised, and
+  // only once the controls exist. scaleWidth and scaleHeight give the new size.
+  virtual void Form_Resize() {}
   // The close box (WM_CLOSE, Alt+F4): unloads the form unless overridden.
   virtual void Form_QueryClose();
   // Escape, a dialog's Cancel: clicks the cancel button when it is visible and enabled;

@@ -138,6 +138,7 @@ struct Form::Impl {
   detail::BrushRef background;
   detail::UniqueWindow tooltip;
   bool loaded = false;
+  bool controlsReady = false;         // createControls has returned for this load
   bool unloading = false;
   bool dying = false;                 // the Form object itself is going
   unsigned generation = 0;            // counts loads, so a modal loop knows its own load

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "base/RunError.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Errors.h"
@@ -189,6 +191,44 @@ void ListView::select(int index) {
   item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   item.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageW(hwnd(), LVM_SETITEMSTATE, index - 1, reinterpret_cast<LPARAM>(&item));
+}
+
+int ListView::topIndex() const {
+  if (count() == 0) return 0;
+  return static_cast<int>(SendMessageW(hwnd(), LVM_GETTOPINDEX, 0, 0)) + 1;
+}
+
+void ListView::scrollToTop(int index) {
+  if (index < 1 || index > count()) indexOutOfBounds();
+  const int now = topIndex();
+  if (now == index) return;
+  RECT item = {};
+  item.left = LVIR_BOUNDS;
+  if (!SendMessageW(hwnd(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item))) return;
+  // A report view scrolls by whole rows of this height.
+  const int rowHeight = item.bottom - item.top;
+  if (rowHeight > 0) SendMessageW(hwnd(), LVM_SCROLL, 0, (index - now) * rowHeight);
+}
+
+void ListView::fitLastColumn() {
+  if (!hwnd() || list_->columns == 0) return;
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int last = list_->columns - 1;
+  int others = 0;
+  for (int c = 0; c < last; ++c) others += static_cast<int>(SendMessageW(hwnd(), LVM_GETCOLUMNWIDTH, c, 0));
+  wchar_t caption[128] = {};
+  LVCOLUMNW col = {};
+  col.mask = LVCF_TEXT;
+  col.pszText = caption;
+  col.cchTextMax = 128;
+  SendMessageW(hwnd(), LVM_GETCOLUMNW, last, reinterpret_cast<LPARAM>(&col));
+  // The header draws its text with some room on either side.
+  const int needed = static_cast<int>(SendMessageW(hwnd(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(caption))) +
+                     2 * GetSystemMetrics(SM_CXEDGE) * 6;
+  const int width = std::max<int>(needed, client.right - client.left - others);
+  if (width != static_cast<int>(SendMessageW(hwnd(), LVM_GETCOLUMNWIDTH, last, 0)))
+    SendMessageW(hwnd(), LVM_SETCOLUMNWIDTH, last, MAKELPARAM(width, 0));
 }
 
 void ListView::ensureVisible(int index) {

@@ -151,6 +151,21 @@ void TabControl::setTab(int tab) {
   showPage(hwnd(), tabs_->pages, tabs_->count, tab);
 }
 
+void TabControl::move(const TwipsRect& r) {
+  Control::move(r);
+  if (!tabs_ || !hwnd()) return;
+  RECT display;
+  GetClientRect(hwnd(), &display);
+  SendMessageW(hwnd(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  for (int i = 0; i < tabs_->count; ++i) {
+    TabImpl::Page& page = *tabs_->pages[static_cast<std::size_t>(i)];
+    // The strip's height does not change with the width, so the pages' origin stays.
+    page.origin = POINT{-display.left, -display.top};
+    MoveWindow(page.window.get(), display.left, display.top, display.right - display.left,
+               display.bottom - display.top, TRUE);
+  }
+}
+
 void TabControl::nextTab(bool backwards) {
   if (!tabs_ || !hwnd() || tabs_->count < 2) return;
   const int n = tabs_->count;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A picture of the Wine desktop with Nudgewell running: the today's reminders window and the
-# rings in the notification area. Writes OUTDIR/desktop.png.
+# rings in the notification area, and the icon's menu. Writes OUTDIR/desktop.png and
+# OUTDIR/traymenu.png.
 #
 #   desktop.sh OUTDIR        (DIST: the program folder; BUILD_WIN: the Windows build folder)
 # Runs with a display and a ready Wine prefix (scripts/with-display).
@@ -31,5 +32,19 @@ icon_center >/dev/null
 probe wait-icon --timeout 5000 >/dev/null
 import -window "$DESKXID" "$outdir/desktop.png"
 echo "desktop.sh: $outdir/desktop.png"
+
+# The icon's menu after a right click, with the pointer on its first item (the shell's tooltip
+# for the icon goes once the pointer has left it).
+read -r IX IY < <(icon_center)
+xdotool mousemove --window "$DESKXID" "$IX" "$IY"
+sleep 0.2
+xdotool click 3
+menu=$(wait_window --class '#32768' --visible --timeout 10000)
+IFS=, read -r ml mt mr mb <<<"$(field rect "$menu")"
+xdotool mousemove --window "$DESKXID" $(((ml + mr) / 2)) $((mt + 10))
+sleep 1
+import -window "$DESKXID" "$outdir/traymenu.png"
+echo "desktop.sh: $outdir/traymenu.png"
+xdotool key Escape
 probe close "$(hwnd_of "$startup")" >/dev/null || true
 probe wait-icon --gone --timeout 15000 >/dev/null || true

@@ -131,4 +131,18 @@ void deleteReminders(const std::wstring& connString, const std::vector<long long
   cn.Close();
 }
 
+std::wstring deleteCheckedQuestion(std::size_t count) {
+  return L"Delete " + std::to_wstring(count) + (count == 1 ? L" checked reminder?" : L" checked reminders?");
+}
+
+int focusRowAfterRefill(const std::vector<ListRow>& rows, std::optional<long long> selectedPk, int selectedRow) {
+  if (rows.empty()) return 0;
+  if (selectedPk)
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].pk == *selectedPk) return static_cast<int>(i) + 1;
+  const int count = static_cast<int>(rows.size());
+  if (selectedRow >= 1) return selectedRow <= count ? selectedRow : count;
+  return 1;
+}
+
 }  // namespace nw::manager

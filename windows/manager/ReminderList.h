@@ -4,6 +4,7 @@
 // caller, because the user's long-date format belongs to the platform.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,5 +70,18 @@ ReminderList readReminderList(const std::wstring& connString, const LongDateForm
 // One delete per key, in the order given, on one connection; no transaction, so the keys
 // deleted before a failure stay deleted. Raises RunError on the first failure.
 void deleteReminders(const std::wstring& connString, const std::vector<long long>& keys);
+
+// Delete Checked asks first, naming how many: "Delete 2 checked reminders?", "Delete 1
+// checked reminder?".
+std::wstring deleteCheckedQuestion(std::size_t count);
+// And with nothing ticked says so.
+inline constexpr const wchar_t* kMsgNothingChecked =
+    L"No reminder is checked. Tick the ones to delete, then press Delete Checked.";
+
+// The row (from 1) that has the keyboard's focus after a refill: the one holding the reminder
+// that was selected before (selectedPk), else the row in the place of the selected one
+// (selectedRow; after a delete that is the row that followed it), else the first. 0 for an
+// empty list.
+int focusRowAfterRefill(const std::vector<ListRow>& rows, std::optional<long long> selectedPk, int selectedRow);
 
 }  // namespace nw::manager

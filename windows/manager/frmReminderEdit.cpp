@@ -98,6 +98,9 @@ void FrmReminderEdit::createControls() {
 
   chkDisable.create(Frame1, {180, 3060, 2385, 255}, nw::manager::kCaptionDisable, true);
   chkDisable.setFont(kVerdana9);
+  // Its caption is set on load, and the design's width is a little short for either of them
+  // in Verdana: the focus rectangle cut off the last letter.
+  chkDisable.fitToCaption();
   chkDisable.setForeColor(kRed);
   chkDisable.onClick = [this] { chkDisable_Click(); };
 

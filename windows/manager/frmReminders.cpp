@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/Clock.h"
@@ -31,6 +33,26 @@ const tk::Font kVerdana9Bold{L"Verdana", 9, true};
 const tk::Font kVerdana975{L"Verdana", 9.75, false};
 const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
 
+// The designed client area. The window's border is sizable: the tab control and the list grow
+// with it, the legend and the buttons under the list and the status line keep to the bottom,
+// the buttons to the right; it never gets smaller than designed.
+constexpr int kDesignWidth = 10005, kDesignHeight = 5865;
+constexpr TwipsRect kTabs{120, 120, 9765, 5175};
+constexpr TwipsRect kList{120, 480, 9495, 4095};        // on the "Reminders" tab
+constexpr TwipsRect kRedSwatch{360, 4680, 135, 135};
+constexpr TwipsRect kDisabledCaption{600, 4680, 1095, 255};
+constexpr TwipsRect kTextSwatch{1440, 4680, 135, 135};
+constexpr TwipsRect kActiveCaption{1680, 4680, 735, 255};
+constexpr TwipsRect kRefresh{6120, 4680, 1575, 375};
+constexpr TwipsRect kDelete{7830, 4680, 1665, 375};
+constexpr TwipsRect kStatus{120, 5310, 6255, 495};
+constexpr TwipsRect kHide{7080, 5400, 1095, 375};
+constexpr TwipsRect kExit{8400, 5400, 1455, 375};
+
+TwipsRect grown(TwipsRect r, int dx, int dy) { return {r.left, r.top, r.width + dx, r.height + dy}; }
+TwipsRect lowered(TwipsRect r, int dy) { return {r.left, r.top + dy, r.width, r.height}; }
+TwipsRect loweredRight(TwipsRect r, int dx, int dy) { return {r.left + dx, r.top + dy, r.width, r.height}; }
+
 }  // namespace
 
 struct FrmReminders::Icons {
@@ -41,15 +63,17 @@ FrmReminders::FrmReminders() : icons_(std::make_unique<Icons>()) {}
 FrmReminders::~FrmReminders() = default;
 
 tk::FormDesign FrmReminders::design() {
-  return nw::manager::notepadWindowDesign(
+  tk::FormDesign d = nw::manager::notepadWindowDesign(
       icons_->notepad, {tk::FormDesign::Border::Sizable, /*minButton=*/true, /*showInTaskbar=*/true,
-                        tk::FormDesign::StartUp::CenterScreen, 10005, 5865});
+                        tk::FormDesign::StartUp::CenterScreen, kDesignWidth, kDesignHeight});
+  d.noSmallerThanDesign = true;
+  return d;
 }
 
 void FrmReminders::createControls() {
   // The tab control comes first: its pages must exist before anything can be put on them. The
   // keyboard's round is set at the end.
-  tbReminder.create(*this, {120, 120, 9765, 5175}, {L"Reminders", L"Add New"});
+  tbReminder.create(*this, kTabs, {L"Reminders", L"Add New"});
   tk::Parent& listPage = tbReminder.page(0);
   tk::Parent& addPage = tbReminder.page(1);
 
@@ -58,7 +82,7 @@ void FrmReminders::createControls() {
   list.fullRowSelect = true;        // a row reads as one reminder
   list.gridLines = false;
   list.showSelectionAlways = true;  // the edit window works on the selected row
-  lstReminders.create(listPage, {120, 480, 9495, 4095}, list);
+  lstReminders.create(listPage, kList, list);
   lstReminders.addColumn(L"Reminder", 3200);
   lstReminders.addColumn(L"Reminder Date", 2800);
   lstReminders.addColumn(L"Reminder Time", 1800);
@@ -69,21 +93,21 @@ void FrmReminders::createControls() {
   lstReminders.setToolTip(kListTip);
   lstReminders.onDblClick = [this] { lstReminders_DblClick(); };
 
-  cmdRefresh.create(listPage, {6120, 4680, 1575, 375}, L"Refresh");
+  cmdRefresh.create(listPage, kRefresh, L"Refresh");
   cmdRefresh.setFont(kVerdana9Bold);
   cmdRefresh.onClick = [this] { cmdRefresh_Click(); };
 
-  cmdDelete.create(listPage, {7830, 4680, 1665, 375}, L"Delete Checked");
+  cmdDelete.create(listPage, kDelete, L"Delete Checked");
   cmdDelete.setFont(kVerdana9Bold);
   cmdDelete.onClick = [this] { cmdDelete_Click(); };
 
   // The colour legend: the swatches show only their fill.
-  Label4[0].create(listPage, {360, 4680, 135, 135}, L"");
+  Label4[0].create(listPage, kRedSwatch, L"");
   Label4[0].setBackColor(kRed);
-  Label6.create(listPage, {600, 4680, 1095, 255}, L"Disabled");
-  Label5.create(listPage, {1440, 4680, 135, 135}, L"");
+  Label6.create(listPage, kDisabledCaption, L"Disabled");
+  Label5.create(listPage, kTextSwatch, L"");
   Label5.setBackColor(kWindowText);
-  Label7.create(listPage, {1680, 4680, 735, 255}, L"Active");
+  Label7.create(listPage, kActiveCaption, L"Active");
 
   Frame1.create(addPage, {360, 600, 9015, 3975}, L"Add New Reminder");
   Frame1.setFont(kSansBold);
@@ -115,14 +139,14 @@ void FrmReminders::createControls() {
   cmdSave.setFont(kVerdana975Bold);
   cmdSave.onClick = [this] { cmdSave_Click(); };
 
-  cmdHide.create(*this, {7080, 5400, 1095, 375}, L"Hide Me");
+  cmdHide.create(*this, kHide, L"Hide Me");
   cmdHide.setFont(kSansBold);
   cmdHide.onClick = [this] { cmdHide_Click(); };
 
-  lblStatus.create(*this, {120, 5310, 6255, 495}, L"");
+  lblStatus.create(*this, kStatus, L"");
   lblStatus.setFont(kSansBold);
 
-  cmdExit.create(*this, {8400, 5400, 1455, 375}, L"Exit");
+  cmdExit.create(*this, kExit, L"Exit");
   cmdExit.setFont(kSansBold);
   cmdExit.setVisible(false);
   cmdExit.onClick = [this] { cmdExit_Click(); };
@@ -141,12 +165,53 @@ void FrmReminders::Form_Load() {
   dtpReminderTime.setValue(now);
 }
 
-void FrmReminders::getReminders() {
-  tk::trapAll([this] {
+void FrmReminders::Form_Resize() {
+  // Only larger: the window stops at its designed size, give or take a pixel's rounding.
+  const int dx = std::max(0, scaleWidth() - kDesignWidth);
+  const int dy = std::max(0, scaleHeight() - kDesignHeight);
+  tbReminder.move(grown(kTabs, dx, dy));
+  lstReminders.move(grown(kList, dx, dy));
+  Label4[0].move(lowered(kRedSwatch, dy));
+  Label6.move(lowered(kDisabledCaption, dy));
+  Label5.move(lowered(kTextSwatch, dy));
+  Label7.move(lowered(kActiveCaption, dy));
+  cmdRefresh.move(loweredRight(kRefresh, dx, dy));
+  cmdDelete.move(loweredRight(kDelete, dx, dy));
+  lblStatus.move(lowered(kStatus, dy));
+  cmdHide.move(loweredRight(kHide, dx, dy));
+  cmdExit.move(loweredRight(kExit, dx, dy));
+  lstReminders.fitLastColumn();
+}
+
+void FrmReminders::getReminders() { refill(false); }
+
+void FrmReminders::refreshAfterTick() {
+  if (!isLoaded()) return;
+  refill(true);
+}
+
+void FrmReminders::refill(bool keepTicks) {
+  tk::trapAll([&] {
     // Everything is read before the list changes, so a failing database leaves the list and
     // the status line as they were.
     const nw::manager::ReminderList list =
         nw::manager::readReminderList(sConnString, [](Date d) { return tk::formatLongDate(d); });
+
+    // Where the user was: the selected reminder, the first row in view, the ticks.
+    const int rowsBefore = lstReminders.count();
+    const auto keyOf = [&](int row) -> std::optional<long long> {
+      if (row < 1 || row > rowsBefore || row >= static_cast<int>(arrReminderPk.size())) return std::nullopt;
+      return arrReminderPk[row];
+    };
+    const int selectedRow = lstReminders.selectedIndex();
+    const std::optional<long long> selectedPk = keyOf(selectedRow);
+    const int topRow = lstReminders.topIndex();
+    std::set<long long> ticked;
+    if (keepTicks)
+      for (int i = 1; i <= rowsBefore; ++i)
+        if (lstReminders.checked(i))
+          if (const auto pk = keyOf(i)) ticked.insert(*pk);
+
     arrReminderPk.assign(list.rows.size() + 1, 0);
     {
       tk::ListView::BulkFill fill(lstReminders);
@@ -162,12 +227,21 @@ void FrmReminders::getReminders() {
         fill.setNewCell(index, 1, row.date);
         fill.setNewCell(index, 2, row.time);
         fill.setNewCell(index, 3, row.daily);
+        if (ticked.count(row.pk)) lstReminders.setChecked(index, true);
       }
     }
     if (!list.rows.empty()) {
       lstReminders.refresh();
-      lstReminders.ensureVisible(1);
+      if (topRow > 1) lstReminders.scrollToTop(std::min(topRow, lstReminders.count()));
+      else lstReminders.ensureVisible(1);
+      // Tab into the list shows where the keyboard is, Down goes on from there, and Enter
+      // opens that row.
+      const int focusRow = nw::manager::focusRowAfterRefill(list.rows, selectedPk, selectedRow);
+      lstReminders.select(focusRow);
+      lstReminders.ensureVisible(focusRow);
     }
+    // A vertical scroll bar may have come or gone with the rows.
+    lstReminders.fitLastColumn();
     lblStatus.setCaption(nw::manager::statusCaption(list.activeCount));
   });
 }
@@ -178,14 +252,22 @@ void FrmReminders::cmdRefresh_Click() {
 }
 
 void FrmReminders::cmdDelete_Click() {
-  const bool deleted = tk::trapAll([this] {
-    std::vector<long long> keys;
-    const int rows = lstReminders.count();
-    for (int i = 1; i <= rows; ++i)
-      if (lstReminders.checked(i) && i < static_cast<int>(arrReminderPk.size()))
-        keys.push_back(arrReminderPk[i]);
-    nw::manager::deleteReminders(sConnString, keys);
-  });
+  std::vector<long long> keys;
+  const int rows = lstReminders.count();
+  for (int i = 1; i <= rows; ++i)
+    if (lstReminders.checked(i) && i < static_cast<int>(arrReminderPk.size())) keys.push_back(arrReminderPk[i]);
+  if (keys.empty()) {
+    tk::MsgBox(nw::manager::kMsgNothingChecked, 0, kTitle);
+    getReminders();
+    tbReminder.setTab(0);
+    return;
+  }
+  // One keystroke too many in the list ticks the wrong row: ask, with No the default, so that
+  // Enter on the question deletes nothing.
+  if (tk::MsgBox(nw::manager::deleteCheckedQuestion(keys.size()), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                 kTitle) != IDYES)
+    return;
+  const bool deleted = tk::trapAll([&] { nw::manager::deleteReminders(sConnString, keys); });
   // A failed delete leaves the list as it is, ticks included, until the next refill.
   if (!deleted) return;
   getReminders();

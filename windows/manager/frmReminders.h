@@ -40,15 +40,24 @@ class FrmReminders : public tk::Form {
   tk::CommandButton cmdSave;      // "Save Reminder"
 
   // Empties and refills lstReminders and arrReminderPk from the database and sets lblStatus.
+  // The row that was selected keeps the selection and the focus rectangle (the first row when
+  // none was or the list was empty), and the first row in view stays first where it can.
   // A failure is shown in a "Nudgewell" box; the list keeps what it had got by then.
   void getReminders();
+
+  // After a minute's check that found reminders due (and retired the one-time ones among
+  // them): refills the list when the window is loaded, so that what fired no longer shows as
+  // active, and keeps the ticks of the rows that are still there. Nothing when not loaded.
+  void refreshAfterTick();
 
  protected:
   tk::FormDesign design() override;
   void createControls() override;
   void Form_Load() override;
+  void Form_Resize() override;
 
  private:
+  void refill(bool keepTicks);
   void cmdRefresh_Click();
   void cmdDelete_Click();
   void cmdHide_Click();

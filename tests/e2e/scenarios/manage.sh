@@ -2,16 +2,18 @@
 # The user's work on stored reminders in the running program: the today's window lists today's
 # reminders in time order at the start; in the manager window a double-click on a row opens
 # the edit window, whose save changes that reminder; ticking a row and "Delete Checked"
-# deletes it, and only it.
+# (answered Yes) deletes it, and only it.
 #   manage.sh PROBE.exe DIST
 set -euo pipefail
 SCENARIO=manage PROBE=$1 DIST=$2
 . "$(dirname "$0")/lib.sh"
 
-# The 12-hour text the lists show for a stored time ("1315" is "01:15 PM", "1200" "00:00 PM").
+# The 12-hour text the lists show for a stored time ("1315" is "01:15 PM", "1200" "12:00 PM",
+# "0005" "12:05 AM").
 shown_time() {
   local h=$((10#${1:0:2})) m=${1:2:2} suffix=AM
   if [ "$h" -gt 11 ]; then h=$((h - 12)); suffix=PM; fi
+  if [ "$h" = 0 ]; then h=12; fi
   printf '%02d:%s %s' "$h" "$m" "$suffix"
 }
 # The list rows (tab-separated cells after the flags), one a line.
@@ -114,6 +116,14 @@ delete=$(child_of "$MANAGER" Button "Delete Checked")
 [ -n "$delete" ] || fail "no Delete Checked button"
 read -r DX DY < <(visible_center "$delete" "$manager")
 click_at "$DX" "$DY"
+# It asks first; a click on Yes answers.
+box=$(probe wait --pid "$PID" --class '#32770' --visible --timeout 15000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
+  || fail "Delete Checked asked nothing"
+child_of "$(hwnd_of "$box")" Static "Delete 1 checked reminder?" | grep -q . || fail "the question is not 'Delete 1 checked reminder?'"
+yes=$(child_of "$(hwnd_of "$box")" Button '&Yes')
+[ -n "$yes" ] || fail "the question has no Yes button"
+read -r YX YY < <(center_of "$yes")
+click_at "$YX" "$YY"
 for _ in $(seq 1 100); do
   [ "$(list_rows "$LIST")" = 2 ] && break
   sleep 0.1

@@ -60,8 +60,8 @@ TEST(ListTimeText, FormatsStoredTimesAndLeavesDamagedOnesEmpty) {
   struct Case {
     Value stored;
     std::wstring expected;
-  } cases[] = {{L"0905", L"09:05 AM"}, {L"1730", L"05:30 PM"}, {L"1200", L"00:00 PM"},
-               {L"0000", L"00:00 AM"}, {Value(), L""},        {L"", L""},
+  } cases[] = {{L"0905", L"09:05 AM"}, {L"1730", L"05:30 PM"}, {L"1200", L"12:00 PM"},
+               {L"0000", L"12:00 AM"}, {Value(), L""},        {L"", L""},
                {L"zz30", L""},        {L"99", L""},          {L"2400", L""},
                {L"0960", L""},        {L"09050", L""}};
   for (const Case& c : cases)
@@ -82,7 +82,7 @@ TEST(MakeListRow, CellsAndStyleForEachKindOfRow) {
        {8, L"Pills...", L"", L"11:59 PM", L"Daily", true}},
       {"disabled one-time",
        {9, L"2023-12-31", L"1200", L"Old", L"0", L"D"},
-       {9, L"Old...", L"long 2023-12-31", L"00:00 PM", L"", false}},
+       {9, L"Old...", L"long 2023-12-31", L"12:00 PM", L"", false}},
       {"lower-case status, non-numeric daily",
        {10, L"2024-01-02", L"0100", L"x", L"x", L"a"},
        {10, L"x...", L"long 2024-01-02", L"01:00 AM", L"", false}},
@@ -184,3 +184,35 @@ TEST(ListErrors, MissingDatabaseRaisesRunError) {
 }
 
 }  // namespace
+
+// Where the keyboard's focus goes after a refill: the reminder that was selected wherever it
+// now stands, else the row in its place (the next one, after a delete), else the first.
+TEST(FocusRowAfterRefill, FollowsTheReminderThenItsPlaceThenTheFirstRow) {
+  const auto rows = [](std::initializer_list<long long> pks) {
+    std::vector<ListRow> out;
+    for (long long pk : pks) out.push_back(ListRow{pk, L"", L"", L"", L"", true});
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ListRow> rows;
+    std::optional<long long> selectedPk;
+    int selectedRow;
+    int expected;
+  } cases[] = {
+      {"empty list", rows({}), 7, 2, 0},
+      {"first fill, nothing selected", rows({5, 6, 7}), std::nullopt, 0, 1},
+      {"the same reminder, moved down by a new one", rows({9, 5, 6, 7}), 6, 2, 3},
+      {"the same reminder, moved up", rows({6, 7}), 6, 2, 1},
+      {"deleted: the row that followed it", rows({5, 7, 8}), 6, 2, 2},
+      {"deleted as the last row: the new last row", rows({5, 6}), 7, 3, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nw::manager::focusRowAfterRefill(c.rows, c.selectedPk, c.selectedRow), c.expected) << c.what;
+}
+
+TEST(DeleteCheckedQuestion, NamesHowMany) {
+  EXPECT_EQ(nw::manager::deleteCheckedQuestion(1), L"Delete 1 checked reminder?");
+  EXPECT_EQ(nw::manager::deleteCheckedQuestion(2), L"Delete 2 checked reminders?");
+  EXPECT_EQ(nw::manager::deleteCheckedQuestion(120), L"Delete 120 checked reminders?");
+}

@@ -46,8 +46,8 @@ TEST(TodayTimeText, FormatsStoredTimesAndLeavesDamagedOnesEmpty) {
     Value stored;
     std::wstring expected;
   } cases[] = {
-      {L"0930", L"09:30 AM"}, {L"1305", L"01:05 PM"}, {L"0000", L"00:00 AM"},
-      {L"1200", L"00:00 PM"}, {Value(), L""},         {L"", L""},
+      {L"0930", L"09:30 AM"}, {L"1305", L"01:05 PM"}, {L"0000", L"12:00 AM"},
+      {L"1200", L"12:00 PM"}, {Value(), L""},         {L"", L""},
       {L"ab12", L""},
   };
   for (const Case& c : cases)
@@ -89,7 +89,7 @@ TEST(SelectTodayRows, OrdersByTimeWithUnreadableTimesLast) {
       record(L"2024-03-15", L"0700", L"off", L"0", L"D"),
   };
   const std::vector<TodayRow> expected = {
-      {L"midnight...", L"00:00 AM", true},
+      {L"midnight...", L"12:00 AM", true},
       {L"standup...", L"09:30 AM", true},
       {L"second at nine thirty...", L"09:30 AM", true},
       {L"lunch...", L"01:05 PM", true},

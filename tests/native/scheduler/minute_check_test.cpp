@@ -238,7 +238,7 @@ TEST(MissedRemindersText, OneEntryPerRowWithWhenItWasDue) {
       {"one row", {{sat, Value(L"0930"), L"Pay the rent"}}, L"Missed: <2026-12-19>, 09:30 AM\r\nPay the rent", 1},
       {"noon and midnight as formatReminderTime spells them",
        {{sat, Value(L"0000"), L"a"}, {sat, Value(L"1200"), L"b"}, {sun, Value(L"2359"), L"c"}},
-       L"Missed: <2026-12-19>, 00:00 AM\r\na" + sep + L"Missed: <2026-12-19>, 00:00 PM\r\nb" + sep +
+       L"Missed: <2026-12-19>, 12:00 AM\r\na" + sep + L"Missed: <2026-12-19>, 12:00 PM\r\nb" + sep +
            L"Missed: <2026-12-20>, 11:59 PM\r\nc",
        2},
       {"unreadable times: the date alone",

@@ -63,9 +63,11 @@ struct FormatCase {
 
 TEST(FormatReminderTime, BoundaryTable) {
   const FormatCase cases[] = {
-      {L"0000", L"00:00 AM"}, {L"0905", L"09:05 AM"}, {L"1159", L"11:59 AM"},
-      {L"1200", L"00:00 PM"}, {L"1230", L"00:30 PM"}, {L"1305", L"01:05 PM"},
-      {L"2359", L"11:59 PM"}, {L"1000", L"10:00 AM"}, {L"2200", L"10:00 PM"},
+      {L"0000", L"12:00 AM"}, {L"0005", L"12:05 AM"}, {L"0059", L"12:59 AM"},
+      {L"0100", L"01:00 AM"}, {L"0905", L"09:05 AM"}, {L"1159", L"11:59 AM"},
+      {L"1200", L"12:00 PM"}, {L"1205", L"12:05 PM"}, {L"1230", L"12:30 PM"},
+      {L"1305", L"01:05 PM"}, {L"2359", L"11:59 PM"}, {L"1000", L"10:00 AM"},
+      {L"2200", L"10:00 PM"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatReminderTime(c.stored), c.shown) << c.stored;
 }

@@ -173,6 +173,10 @@ TEST_P(DatabaseTroubleInTheWindows, EachWindowReportsItClearlyAndKeepsWhatItShow
         frmReminders.tbReminder.setTab(0);
         frmReminders.lstReminders.setChecked(1, true);
         frmReminders.cmdDelete.click();
+        // It asks first (the recorder answers Yes); what follows is the delete's own.
+        ASSERT_FALSE(boxes_.empty()) << "Delete Checked did not ask";
+        EXPECT_EQ(boxes_[0].text, L"Delete 1 checked reminder?");
+        boxes_.erase(boxes_.begin());
         if (want.fragment) {
           EXPECT_EQ(frmReminders.lstReminders.count(), 2);
           EXPECT_TRUE(frmReminders.lstReminders.checked(1)) << "the tick went with the failed delete";

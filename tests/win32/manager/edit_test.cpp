@@ -251,6 +251,31 @@ TEST_F(EditWindow, TimePickerShowsStoredTimesOnTheTwelveHourClock) {
   }
 }
 
+// Every time of day reads the same in the list and in the edit window's picker (12 after noon
+// and after midnight, never 00), and a save that changes nothing keeps the stored digits.
+TEST_F(EditWindow, ListAndPickerShowTheSameTimeAndASaveKeepsTheStoredDigits) {
+  struct Case {
+    const wchar_t* stored;
+    const wchar_t* shown;
+  } cases[] = {{L"0000", L"12:00 AM"}, {L"0005", L"12:05 AM"}, {L"1159", L"11:59 AM"}, {L"1200", L"12:00 PM"},
+               {L"1205", L"12:05 PM"}, {L"1230", L"12:30 PM"}, {L"2359", L"11:59 PM"}};
+  for (const Case& c : cases) {
+    const std::string what = toUtf8(std::wstring(c.stored));
+    const long long pk = prepare({L"2024-03-20", c.stored, L"time case", L"0", L"A"});
+    const int r = listRowOf(pk);
+    ASSERT_NE(r, 0) << what;
+    EXPECT_EQ(frmReminders.lstReminders.itemText(r, 2), c.shown) << what;
+    edit([&] {
+      wchar_t text[64] = {};
+      GetWindowTextW(e.dtpReminderTime.hwnd(), text, 64);
+      EXPECT_EQ(std::wstring(text), c.shown) << what;
+      e.cmdSave.click();
+    });
+    EXPECT_EQ(row(pk).time.asText(), c.stored) << what;
+    execute(L"delete from reminder_master");
+  }
+}
+
 TEST_F(EditWindow, HostileRowOpensWithWhatCanBeRead) {
   prepare({Value(), Value(), Value(), L"x", Value()});
   edit([&] {

@@ -2,6 +2,7 @@
 // has the focus and goes through the window's own message loop; the tests never put the focus
 // anywhere themselves.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,96 @@ TEST_F(ManagerKeys, ARealMessageBoxOverTheManagerClosesWithItsKeysAndLeavesTheEn
     EXPECT_EQ(focused(), L"cmdSave") << "the focus did not come back where it was";
     EXPECT_EQ(count(), 0);
   }
+}
+
+// The row the list's focus rectangle is on (from 1), where the arrows and Space act.
+int focusedRow() {
+  return static_cast<int>(SendMessageW(frmReminders.lstReminders.hwnd(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                       LVNI_FOCUSED)) + 1;
+}
+std::vector<int> tickedRows() {
+  std::vector<int> rows;
+  for (int i = 1; i <= frmReminders.lstReminders.count(); ++i)
+    if (frmReminders.lstReminders.checked(i)) rows.push_back(i);
+  return rows;
+}
+
+TEST_F(ManagerKeys, TabIntoTheListFindsTheFocusOnARowAndDeleteCheckedAsksWithNoTheDefault) {
+  std::vector<long long> pks;
+  for (int i = 0; i < 4; ++i)
+    pks.push_back(insert({formatIsoDate(addDays(kToday, 10 - i)), L"0900", L"Row " + std::to_wstring(i + 1), L"0", L"A"}));
+  openManager();
+  auto& lst = frmReminders.lstReminders;
+  tabTo(L"lstReminders");
+  EXPECT_EQ(focusedRow(), 1) << "no row has the focus after the fill";
+  EXPECT_EQ(lst.selectedIndex(), 1);
+  // The slip the tester made: Down to row 2 and Space ticks row 2, not row 1.
+  pressKey(VK_DOWN);
+  pressKey(VK_SPACE);
+  EXPECT_EQ(lst.selectedIndex(), 2);
+  EXPECT_EQ(tickedRows(), std::vector<int>{2});
+  const long long ticked = arrReminderPk[2];
+
+  // No: nothing is deleted and the tick stays.
+  tabTo(L"cmdDelete");
+  recorder_->answer(IDNO);
+  pressKey(VK_RETURN);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Delete 1 checked reminder?");
+  EXPECT_EQ(boxes_[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)) << "No is not the default";
+  EXPECT_EQ(boxes_[0].title, L"Nudgewell");
+  EXPECT_EQ(keys(), pks);
+  EXPECT_EQ(tickedRows(), std::vector<int>{2});
+
+  // Yes: that reminder alone goes, and the focus is on the row that took its place.
+  recorder_->answer(IDYES);
+  pressKey(VK_RETURN);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(std::count(keys().begin(), keys().end(), ticked), 0);
+  EXPECT_EQ(count(), 3);
+  EXPECT_EQ(lst.count(), 3);
+  EXPECT_EQ(lst.selectedIndex(), 2);
+  EXPECT_EQ(arrReminderPk[2], pks[2]);
+  tabTo(L"lstReminders");
+  EXPECT_EQ(focusedRow(), 2);
+  // Enter opens the row with the focus: nothing need be clicked first.
+  std::wstring opened;
+  EXPECT_TRUE(whileModal([] { pressKey(VK_RETURN); }, [&] { opened = frmReminderEdit.txtReminderText.text(); }))
+      << "Enter in the list opened nothing";
+  EXPECT_EQ(opened, L"Row 3");
+}
+
+TEST_F(ManagerKeys, ARefillKeepsTheSelectedReminderAndTheFirstRowInViewAndADeleteDoesNotJumpToTheTop) {
+  for (int i = 0; i < 60; ++i)
+    insert({formatIsoDate(addDays(kToday, 100 - i)), L"0900", L"Row " + std::to_wstring(i + 1), L"0", L"A"});
+  openManager();
+  auto& lst = frmReminders.lstReminders;
+  tabTo(L"lstReminders");
+  pressKey(VK_END);
+  for (int i = 0; i < 5; ++i) pressKey(VK_UP);
+  const int top = lst.topIndex();
+  ASSERT_GT(top, 1) << "the list did not scroll";
+  const int selected = lst.selectedIndex();
+  const long long selectedPk = arrReminderPk[selected];
+  ASSERT_GE(selected, top);
+
+  // Stored behind the window's back with the latest date: a refill puts it first.
+  insert({formatIsoDate(addDays(kToday, 200)), L"0900", L"Newest", L"0", L"A"});
+  tabTo(L"cmdRefresh");
+  pressKey(VK_RETURN);
+  ASSERT_EQ(lst.count(), 61);
+  EXPECT_EQ(arrReminderPk[lst.selectedIndex()], selectedPk) << "the selection left its reminder";
+  EXPECT_EQ(lst.topIndex(), top) << "the refill scrolled the list";
+  tabTo(L"lstReminders");
+  EXPECT_EQ(focusedRow(), lst.selectedIndex());
+
+  // Tick the selected row and delete it: the list stays where it was.
+  pressKey(VK_SPACE);
+  tabTo(L"cmdDelete");
+  pressKey(VK_RETURN);  // the recorder answers Yes
+  ASSERT_EQ(lst.count(), 60);
+  EXPECT_EQ(lst.topIndex(), top) << "after the delete the list jumped";
+  EXPECT_EQ(lst.selectedIndex(), selected + 1) << "the row after the deleted one is not selected";
 }
 
 TEST_F(ManagerKeys, AltF4ClosesTheEditWindowAsCancelDoes) {

@@ -36,9 +36,9 @@ TEST_F(ListTab, EachKindOfRowShowsItsCellsAndStyle) {
       {"active daily", {L"2024-03-19", L"0800", L"Pills", L"1", L"A"},
        L"Pills...", L"", L"08:00 AM", L"Daily", true},
       {"disabled one-time", {L"2024-03-18", L"1200", L"Old call", L"0", L"D"},
-       L"Old call...", L"Monday, March 18, 2024", L"00:00 PM", L"", false},
+       L"Old call...", L"Monday, March 18, 2024", L"12:00 PM", L"", false},
       {"disabled daily", {L"2024-03-17", L"0000", L"Night", L"1", L"D"},
-       L"Night...", L"", L"00:00 AM", L"Daily", false},
+       L"Night...", L"", L"12:00 AM", L"Daily", false},
       {"lower-case status, odd daily", {L"2024-03-16", L"0905", L"odd", L"x", L"a"},
        L"odd...", L"Saturday, March 16, 2024", L"09:05 AM", L"", false},
   };
@@ -175,8 +175,9 @@ TEST_F(ListTab, DeleteCheckedRemovesExactlyTheTickedRows) {
   lst.setChecked(2, true);
   lst.setChecked(5, true);
   frmReminders.tbReminder.setTab(1);
-  frmReminders.cmdDelete.click();
-  EXPECT_TRUE(boxes_.empty());
+  frmReminders.cmdDelete.click();  // the recorder answers the question with Yes
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Delete 2 checked reminders?");
   std::vector<long long> expected;
   for (long long pk : pks)
     if (pk != second && pk != fifth) expected.push_back(pk);
@@ -188,7 +189,7 @@ TEST_F(ListTab, DeleteCheckedRemovesExactlyTheTickedRows) {
   EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 4 Active Reminders ");
 }
 
-TEST_F(ListTab, DeleteWithNothingTickedDeletesNothingButRefreshes) {
+TEST_F(ListTab, DeleteWithNothingTickedSaysSoDeletesNothingAndRefreshes) {
   insert({L"2024-03-20", L"0900", L"first", L"0", L"A"});
   frmReminders.Show(0);
   ASSERT_EQ(lst.count(), 1);
@@ -200,7 +201,10 @@ TEST_F(ListTab, DeleteWithNothingTickedDeletesNothingButRefreshes) {
   EXPECT_EQ(lst.count(), 2);
   EXPECT_EQ(lst.itemText(1, 0), L"second...");
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
-  EXPECT_TRUE(boxes_.empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"No reminder is checked. Tick the ones to delete, then press Delete Checked.");
+  EXPECT_EQ(boxes_[0].flags, 0u);
+  EXPECT_EQ(boxes_[0].title, L"Nudgewell");
 }
 
 TEST_F(ListTab, RefreshRefillsAndShowsTheListTab) {
@@ -226,10 +230,12 @@ TEST_F(ListTab, FailingDatabaseIsReportedAndTheListKeepsItsRows) {
   EXPECT_EQ(lst.count(), 1);
   EXPECT_EQ(frmReminders.lblStatus.caption(), L"You have 1 Active Reminders ");
 
-  // A failing delete reports once and leaves the list, ticks included.
+  // A failing delete (asked, and answered Yes) reports once and leaves the list, ticks included.
   lst.setChecked(1, true);
   frmReminders.cmdDelete.click();
-  ASSERT_EQ(boxes_.size(), 2u);
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[1].text, L"Delete 1 checked reminder?");
+  EXPECT_EQ(boxes_[2].flags, 0u);
   EXPECT_EQ(lst.count(), 1);
   EXPECT_TRUE(lst.checked(1));
 }
@@ -276,6 +282,67 @@ TEST_F(ListTab, ExitYesEndsTheProgramAtOnce) {
 }
 
 }  // namespace
+
+// A control's rectangle in the client area of the manager window.
+RECT clientRectOf(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(HWND_DESKTOP, frmReminders.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+bool hasHorizontalScrollBar(HWND list) { return (GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL) != 0; }
+
+// Dragged larger, the list and the tabs take the room; the legend, the buttons under the list
+// and the status line keep to the bottom, the buttons to the right; the columns then fit with
+// room to spare, and at the designed size they fit without a horizontal scroll bar.
+TEST_F(ListTab, ALargerWindowGrowsTheListAndKeepsTheButtonsInTheCorner) {
+  for (int i = 0; i < 40; ++i)  // more than the list shows: a vertical scroll bar
+    insert({formatIsoDate(addDays(kToday, i)), L"0900", L"Row " + std::to_wstring(i), L"0", L"A"});
+  frmReminders.Show(0);
+  auto& f = frmReminders;
+  EXPECT_FALSE(hasHorizontalScrollBar(lst.hwnd())) << "the columns do not fit at the designed size";
+  RECT client;
+  GetClientRect(f.hwnd(), &client);
+  const struct {
+    const char* name;
+    HWND h;
+    bool right, bottom, grows;
+  } controls[] = {{"tbReminder", f.tbReminder.hwnd(), true, true, true},
+                  {"lstReminders", lst.hwnd(), true, true, true},
+                  {"cmdRefresh", f.cmdRefresh.hwnd(), true, true, false},
+                  {"cmdDelete", f.cmdDelete.hwnd(), true, true, false},
+                  {"cmdHide", f.cmdHide.hwnd(), true, true, false},
+                  {"lblStatus", f.lblStatus.hwnd(), false, true, false},
+                  {"Label6", f.Label6.hwnd(), false, true, false}};
+  std::vector<RECT> before;
+  for (const auto& c : controls) before.push_back(clientRectOf(c.h));
+
+  const int dx = 240, dy = 180;
+  RECT w;
+  GetWindowRect(f.hwnd(), &w);
+  SetWindowPos(f.hwnd(), nullptr, 0, 0, w.right - w.left + dx, w.bottom - w.top + dy, SWP_NOMOVE | SWP_NOZORDER);
+  nw::test::pumpFor(50);
+  RECT grown;
+  GetClientRect(f.hwnd(), &grown);
+  ASSERT_EQ(grown.right - client.right, dx);
+  ASSERT_EQ(grown.bottom - client.bottom, dy);
+  for (std::size_t i = 0; i < std::size(controls); ++i) {
+    const auto& c = controls[i];
+    const RECT now = clientRectOf(c.h), was = before[i];
+    EXPECT_EQ(now.left, was.left + (c.right && !c.grows ? dx : 0)) << c.name;
+    EXPECT_EQ(now.top, was.top + (c.bottom && !c.grows ? dy : 0)) << c.name;
+    EXPECT_EQ(now.right - now.left, was.right - was.left + (c.grows ? dx : 0)) << c.name;
+    EXPECT_EQ(now.bottom - now.top, was.bottom - was.top + (c.grows ? dy : 0)) << c.name;
+  }
+  // The pages take the tab control's new size, so nothing on them is cut off.
+  RECT page, list;
+  GetWindowRect(GetParent(lst.hwnd()), &page);
+  GetWindowRect(lst.hwnd(), &list);
+  EXPECT_GE(page.right, list.right) << "the page did not grow with the tab control";
+  EXPECT_GE(page.bottom, list.bottom) << "the page did not grow with the tab control";
+  EXPECT_FALSE(hasHorizontalScrollBar(lst.hwnd()));
+  EXPECT_EQ(lst.count(), 40);
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Shows the manager window and the edit window over a small demo database, one state after the
 // other, and writes what each looks like on the screen into OUTDIR: manager-list.bmp,
-// manager-add.bmp, edit-active.bmp and edit-disabled.bmp.
+// manager-add.bmp, edit-active.bmp, edit-disabled.bmp and manager-resized.bmp (the manager
+// dragged larger).
 //
 //   manager_shots.exe OUTDIR
 #include <windows.h>
@@ -81,6 +82,13 @@ int wmain(int argc, wchar_t** argv) {
 
     showEdit(rowStartingWith(L"Lunch"), L"edit-active.bmp");
     showEdit(rowStartingWith(L"Standup"), L"edit-disabled.bmp");
+
+    // Dragged larger: the list and the tabs take the room, the buttons keep to the corner.
+    RECT r;
+    GetWindowRect(frmReminders.hwnd(), &r);
+    SetWindowPos(frmReminders.hwnd(), nullptr, r.left - 120, r.top - 90, r.right - r.left + 240,
+                 r.bottom - r.top + 180, SWP_NOZORDER);
+    run.shoot(frmReminders.hwnd(), L"manager-resized.bmp", true);
 
     frmReminders.Unload();
     nw::test::settle(100);

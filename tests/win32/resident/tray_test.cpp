@@ -1,6 +1,7 @@
-// The tray icon's events as the startup window takes them: only the left double-click acts, it
-// opens the manager window (loading it only when it is not loaded), and while a window waits
-// modally for the user it only brings that window forward.
+// The tray icon's events as the startup window takes them: the left double-click opens the
+// manager window (loading it only when it is not loaded), the right button's release the
+// icon's menu, whose items open the manager on either tab or the today's window; while a window
+// waits modally for the user they only bring that window forward.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "toolkit/App.h"
 #include "tray/Perchlight.h"
 #include "windows/manager/frmReminders.h"
+#include "windows/notify/frmDaywiesReminder.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -51,6 +53,58 @@ TEST(TrayEventSink, OnlyTheLeftDoubleClickActs) {
   calls = 0;
   invoke(sink.get(), nw::tray::DISPID_leftBtnDblClick);
   EXPECT_EQ(calls, 0) << "a detached sink still called its handler";
+}
+
+TEST(TrayEventSink, TheRightButtonsReleaseActsWhenItHasAHandler) {
+  int left = 0, right = 0;
+  auto sink = nw::resident::TrayEventSink::create([&] { ++left; }, [&] { ++right; });
+  const struct {
+    DISPID id;
+    int left, right;
+  } events[] = {
+      {nw::tray::DISPID_leftBtnDown, 0, 0},      {nw::tray::DISPID_leftBtnUp, 0, 0},
+      {nw::tray::DISPID_leftBtnDblClick, 1, 0},  {nw::tray::DISPID_rigthBtnDown, 0, 0},
+      {nw::tray::DISPID_rigthBtnUp, 0, 1},       {nw::tray::DISPID_rigthBtnDblClick, 0, 0},
+  };
+  for (const auto& e : events) {
+    left = right = 0;
+    EXPECT_EQ(invoke(sink.get(), e.id), S_OK) << "event " << e.id;
+    EXPECT_EQ(left, e.left) << "event " << e.id;
+    EXPECT_EQ(right, e.right) << "event " << e.id;
+  }
+  sink->detach();
+  right = 0;
+  invoke(sink.get(), nw::tray::DISPID_rigthBtnUp);
+  EXPECT_EQ(right, 0) << "a detached sink still called its handler";
+}
+
+// The icon's menu: its items in order with their access keys, a line above Exit, and the
+// double-click's item as the bold default.
+TEST(TrayMenu, ItemsAccessKeysAndTheDefault) {
+  const UniqueMenu menu = nw::resident::makeTrayMenu();
+  ASSERT_TRUE(menu);
+  const struct {
+    UINT id;
+    const wchar_t* text;
+  } expected[] = {{1, L"&Open Nudgewell"}, {2, L"&Add a Reminder..."}, {3, L"&Today's Reminders"},
+                  {0, nullptr}, {4, L"E&xit Nudgewell"}};
+  ASSERT_EQ(GetMenuItemCount(menu.get()), static_cast<int>(std::size(expected)));
+  for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
+    wchar_t text[64] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 64;
+    ASSERT_TRUE(GetMenuItemInfoW(menu.get(), i, TRUE, &info)) << i;
+    if (!expected[i].text) {
+      EXPECT_TRUE(info.fType & MFT_SEPARATOR) << i;
+      continue;
+    }
+    EXPECT_EQ(info.wID, expected[i].id) << i;
+    EXPECT_EQ(std::wstring(text), expected[i].text) << i;
+  }
+  EXPECT_EQ(GetMenuDefaultItem(menu.get(), FALSE, 0), static_cast<UINT>(nw::resident::TrayCommand::Open));
 }
 
 TEST(TrayEventSink, AnswersTheEventInterfaceAndNothingElse) {
@@ -143,6 +197,46 @@ TEST_F(DoubleClick, WhileTheAlertWaitsOnlyTheAlertComesForward) {
   frmShowAlert.txtReminder.setText(L"up");
   frmShowAlert.Show(1);
   EXPECT_FALSE(managerLoaded);
+  EXPECT_TRUE(alertStillModal);
+}
+
+TEST_F(DoubleClick, AddAReminderOpensTheManagerOnItsAddNewTabWithTheFocusOnTheDate) {
+  frmStartup.runTrayCommand(nw::resident::TrayCommand::AddReminder);
+  ASSERT_TRUE(frmReminders.isVisible());
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
+  const auto onTheDate = [] {
+    const HWND focus = GetFocus();
+    return focus && (focus == frmReminders.dtpReminderDate.hwnd() || GetParent(focus) == frmReminders.dtpReminderDate.hwnd());
+  };
+  EXPECT_TRUE(restest::waitFor(onTheDate, 2000)) << "the focus is not on the date";
+  // Open, from the same menu, leaves the loaded window as it is and brings it up.
+  frmStartup.runTrayCommand(nw::resident::TrayCommand::Open);
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
+  EXPECT_EQ(frmReminders.lstReminders.count(), 1);
+}
+
+TEST_F(DoubleClick, TodaysRemindersOpensTheTodaysWindowAgainAfterItWasClosed) {
+  ASSERT_FALSE(frmDaywiesReminder.isLoaded());
+  frmStartup.runTrayCommand(nw::resident::TrayCommand::TodaysReminders);
+  EXPECT_TRUE(frmDaywiesReminder.isVisible());
+  EXPECT_FALSE(frmReminders.isLoaded());
+  frmDaywiesReminder.Unload();
+}
+
+TEST_F(DoubleClick, WhileTheAlertWaitsTheMenusWindowsOnlyBringItForward) {
+  using nw::resident::TrayCommand;
+  bool anyLoaded = true, alertStillModal = false;
+  later([&] {
+    for (TrayCommand c : {TrayCommand::Open, TrayCommand::AddReminder, TrayCommand::TodaysReminders})
+      frmStartup.runTrayCommand(c);
+    anyLoaded = frmReminders.isLoaded() || frmDaywiesReminder.isLoaded();
+    alertStillModal = frmShowAlert.isShownModal();
+    frmShowAlert.lblOK_Click();
+  });
+  frmShowAlert.Load();
+  frmShowAlert.txtReminder.setText(L"up");
+  frmShowAlert.Show(1);
+  EXPECT_FALSE(anyLoaded);
   EXPECT_TRUE(alertStillModal);
 }
 
