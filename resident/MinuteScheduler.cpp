@@ -170,13 +170,24 @@ void FrmStartup::acknowledgeAlert() noexcept {
   const long long upTo = std::max(s.onView.upTo, s.unacknowledgedUpTo);
   s.onView = {};
   if (upTo == 0) return;
+  std::wstring failure;
   try {
     nw::resident::acknowledgeBacklog(sConnString, upTo);
     s.unacknowledgedUpTo = 0;
+    return;
+  } catch (const std::exception& e) {
+    failure = describe(e);
   } catch (...) {
-    // Kept: the next check that works lets them go, and if the program ends first, they are
-    // shown once more at the next start rather than never.
-    s.unacknowledgedUpTo = upTo;
+    failure = L"Unexpected error.";
+  }
+  // Kept: the next check that works lets them go, and if the program ends first, they are
+  // shown once more at the next start rather than never. The user hears why.
+  s.unacknowledgedUpTo = upTo;
+  try {
+    tk::MsgBox(L"Nudgewell could not note that you have seen these reminders: " + failure +
+                   L"\r\nIf it cannot note it before it ends, they are shown once more at its next start.",
+               0, kTitle);
+  } catch (...) {
   }
 }
 

@@ -2,6 +2,7 @@
 #include "resident/frmStartup.h"
 
 #include "base/ResourceIds.h"
+#include "base/RunError.h"
 #include "resident/Autostart.h"
 #include "resident/StartupState.h"
 #include "resident/core/AlertBacklog.h"
@@ -87,7 +88,14 @@ void FrmStartup::Form_Load() {
     //    for the alert, since nobody has seen them; with them comes whatever an alert showed
     //    before the program last ended without OK.
     nw::resident::sweepExpiredOneTime(sConnString);
-    state_->startEntries = nw::resident::readBacklog(sConnString);
+    try {
+      state_->startEntries = nw::resident::readBacklog(sConnString);
+    } catch (const RunError& e) {
+      // A damaged backlog must not keep the program from running.
+      tk::MsgBox(L"The reminders that an alert showed before Nudgewell last ended could not be read: " +
+                     e.description,
+                 0, kTitle);
+    }
 
     // 8. Today's reminders, without waiting for the user.
     frmDaywiesReminder.Show();

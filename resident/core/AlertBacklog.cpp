@@ -36,6 +36,15 @@ void recordInBacklog(store::Connection& cn, std::vector<AlertEntry>& entries) {
   }
 }
 
+bool backlogHolds(store::Connection& cn, const AlertEntry& entry) {
+  if (!hasBacklogTable(cn)) return false;
+  store::Recordset rs;
+  rs.Open(L"select ab_pk from alert_backlog where ab_rm_pk = ? and ab_date = ? and ab_time = ?", cn,
+          store::adOpenForwardOnly, store::adLockReadOnly, store::adCmdUnspecified,
+          {store::Value(entry.reminder), store::Value(formatIsoDate(entry.date)), entry.rm_time});
+  return !rs.eof();
+}
+
 std::vector<AlertEntry> readBacklog(const std::wstring& connString) {
   std::vector<AlertEntry> entries;
   store::Connection cn;

@@ -18,6 +18,9 @@ inline constexpr const wchar_t* kBacklogTable = L"alert_backlog";
 // Records the entries on cn, inside the transaction the caller has open, and gives each its
 // id. Makes the table first when the file has none.
 void recordInBacklog(store::Connection& cn, std::vector<AlertEntry>& entries);
+// Whether an unacknowledged entry of the same reminder, due on the same day at the same time,
+// is in the backlog already.
+bool backlogHolds(store::Connection& cn, const AlertEntry& entry);
 // Every entry still unacknowledged, oldest first (by date, time of day, then as recorded).
 // None when the file has no backlog table.
 std::vector<AlertEntry> readBacklog(const std::wstring& connString);

@@ -30,21 +30,28 @@ MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan&
     // the rest of the row.
     const store::Value& time = rs.Fields(columns.rm_time);
     if (timeInSpan(time, span.first, span.last)) {
-      if (const std::optional<long long> at = lastDueMinute(columns.row(rs), span.first, span.last)) {
-        if (!cn.inTransaction()) cn.BeginTrans();
+      const bool daily = isDailyForScheduler(rs.Fields(columns.rm_daily));
+      const std::optional<long long> at =
+          span.oneTimeOnly && daily ? std::nullopt : lastDueMinute(columns.row(rs), span.first, span.last);
+      if (at) {
         AlertEntry e;
         e.kind = *at < span.missedBefore ? AlertEntry::Kind::Missed : AlertEntry::Kind::Due;
         e.reminder = rs.Fields(keyColumn).asInteger();
         e.date = fromMinuteNumber(*at).date;
         e.rm_time = time;
         e.text = rs.Fields(textColumn).asText();
-        if (!isDailyForScheduler(rs.Fields(columns.rm_daily))) {
-          rs.setField(L"rm_status", store::Value(L"D"));
-          rs.Update();
-          ++result.retired;
+        // A daily reminder whose minute an alert showed already, and nobody acknowledged: the
+        // program ended and started again within that minute. It is on the alert once.
+        if (!daily || !backlogHolds(cn, e)) {
+          if (!cn.inTransaction()) cn.BeginTrans();
+          if (!daily) {
+            rs.setField(L"rm_status", store::Value(L"D"));
+            rs.Update();
+            ++result.retired;
+          }
+          result.entries.push_back(std::move(e));
+          minutes.push_back(*at);
         }
-        result.entries.push_back(std::move(e));
-        minutes.push_back(*at);
       }
     }
     rs.MoveNext();

@@ -25,7 +25,13 @@ void MinuteTracker::start(const ClockReading& now) {
 MinuteSpan MinuteTracker::minutesToCheck(const ClockReading& now) const {
   const long long current = minuteNumber(now.local);
   if (!last_ || *last_ - current > kLongestSetBackMinutes) return {current, current, current};
-  if (current <= *last_) return {};  // shown again, looked at already
+  if (current == *last_) return {};
+  if (current < *last_) {
+    // Shown again: looked at already, but for what has come since.
+    MinuteSpan again{current, current, current};
+    again.oneTimeOnly = true;
+    return again;
+  }
   MinuteSpan span{*last_ + 1, current, *last_ + 1};
   // Real time, not the wall clock: the hour the clocks skip in spring passes in a minute.
   if (now.utcMs - lastUtcMs_ > kLookBackMinutes * 60000) span.missedBefore = current;
@@ -33,7 +39,8 @@ MinuteSpan MinuteTracker::minutesToCheck(const ClockReading& now) const {
 }
 
 void MinuteTracker::checked(const ClockReading& now) {
-  last_ = minuteNumber(now.local);
+  const long long current = minuteNumber(now.local);
+  if (!last_ || current > *last_ || *last_ - current > kLongestSetBackMinutes) last_ = current;
   lastUtcMs_ = now.utcMs;
 }
 

@@ -16,6 +16,10 @@ struct MinuteSpan {
   // (the machine slept, the process stood still, the clock was set forward): they are
   // announced as missed. first when there are none.
   long long missedBefore = 0;
+  // A minute the wall clock shows a second time (it was set back, or the clocks went back):
+  // daily reminders were looked at in it already; one-time ones still active were not shown
+  // (one added since, say), and they fire only once anyway.
+  bool oneTimeOnly = false;
   bool empty() const { return first > last; }
   friend bool operator==(const MinuteSpan&, const MinuteSpan&) = default;
 };
@@ -34,10 +38,12 @@ class MinuteTracker {
   // first one checked.
   void start(const ClockReading& now);
   // Every minute after the last one checked, up to and including now's minute. Empty when
-  // now's minute, or a later one, was checked already. Changes nothing: a check that fails
+  // now's minute was the last one checked; now's minute alone, for one-time reminders only,
+  // when a later one was. Changes nothing: a check that fails
   // leaves the tracker where it was, and the next tick works its minutes out afresh.
   MinuteSpan minutesToCheck(const ClockReading& now) const;
-  // After a check of minutesToCheck(now) worked: now's minute counts as checked.
+  // After a check of minutesToCheck(now) worked: now's minute counts as checked (a minute
+  // shown a second time leaves the last one checked where it was).
   void checked(const ClockReading& now);
 
   std::optional<LocalDateTime> lastChecked() const;

@@ -119,6 +119,35 @@ TEST_F(Backlog, AGapIsCaughtUpAsMissedAndTheCurrentMinuteAsDue) {
   EXPECT_EQ(said(readBacklog(db_.connString())), said(r.entries));
 }
 
+// The program ends before OK and starts again within the same minute: the daily reminder of
+// that minute is on the alert once, the one-time one was retired the first time.
+TEST_F(Backlog, AStartWithinTheSameMinuteDoesNotShowADailyReminderTwice) {
+  db_.insert(daily(L"0930", L"pills"));
+  db_.insert(oneTime(L"2025-06-10", L"0930", L"call"));
+  const LocalDateTime minute{kToday, 9, 30, 0};
+  EXPECT_EQ(checkMinutes(db_.connString(), minute).entries.size(), 2u);
+  const auto again = checkMinutes(db_.connString(), minute);  // the start's own minute, again
+  EXPECT_FALSE(again.found);
+  EXPECT_EQ(readBacklog(db_.connString()).size(), 2u);
+  // Acknowledged, the next day's minute is a new one.
+  acknowledgeBacklog(db_.connString(), 10);
+  EXPECT_EQ(said(checkMinutes(db_.connString(), LocalDateTime{{2025, 6, 11}, 9, 30, 0}).entries),
+            (std::vector<Said>{{Due, {2025, 6, 11}, L"0930", L"pills"}}));
+}
+
+// After the clock was set back, a one-time reminder added for one of the minutes it shows a
+// second time still fires; a daily reminder of those minutes does not fire again.
+TEST_F(Backlog, AMinuteShownASecondTimeStillFiresAOneTimeReminderAddedSince) {
+  db_.insert(daily(L"1021", L"daily, fired the first time round"));
+  db_.insert(oneTime(L"2025-06-10", L"1021", L"added after the clock was set back"));
+  nw::resident::MinuteTracker tracker;
+  tracker.checked({{kToday, 10, 30, 0}, utcMsOf({kToday, 10, 30, 0})});
+  const ClockReading back{{kToday, 10, 21, 5}, utcMsOf({kToday, 10, 30, 0}) + 65000};
+  const auto r = checkMinutes(db_.connString(), tracker.minutesToCheck(back));
+  EXPECT_EQ(said(r.entries), (std::vector<Said>{{Due, kToday, L"1021", L"added after the clock was set back"}}));
+  EXPECT_EQ(db_.statuses(), (std::vector<std::wstring>{L"A", L"D"}));
+}
+
 // A program of the version before, which knows only reminder_master, keeps working on a
 // file this version wrote its backlog into: the statements it runs, as it runs them.
 TEST_F(Backlog, AFileWithABacklogStillWorksForTheStatementsOfTheVersionBefore) {

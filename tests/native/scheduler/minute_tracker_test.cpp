@@ -19,6 +19,12 @@ long long n(int d, int h, int m) { return minuteNumber(t(d, h, m)); }
 MinuteSpan late(long long first, long long last) { return {first, last, first}; }
 // Minutes first..last; those before last were missed.
 MinuteSpan missed(long long first, long long last) { return {first, last, last}; }
+// A minute shown a second time: for one-time reminders only.
+MinuteSpan again(long long minute) {
+  MinuteSpan s{minute, minute, minute};
+  s.oneTimeOnly = true;
+  return s;
+}
 
 struct TrackerCase {
   const char* what;
@@ -48,9 +54,9 @@ TEST(MinuteTracker, Table) {
       {"midnight", reading(t(5, 23, 59, 40)), reading(t(6, 0, 0, 41)), late(n(6, 0, 0), n(6, 0, 0))},
       {"across a month end", reading(t(31, 23, 59)), reading({Date{2025, 2, 1}, 0, 0, 3}),
        late(minuteNumber({Date{2025, 2, 1}, 0, 0, 0}), minuteNumber({Date{2025, 2, 1}, 0, 0, 0}))},
-      {"clock set back ten minutes: those minutes were looked at", reading(t(5, 10, 30)),
-       shifted(t(5, 10, 21), 1, t(5, 10, 30)), {}},
-      {"set back: its own minute again is nothing either", reading(t(5, 10, 30)),
+      {"clock set back ten minutes: those minutes were looked at, but for one-time ones",
+       reading(t(5, 10, 30)), shifted(t(5, 10, 21), 1, t(5, 10, 30)), again(n(5, 10, 21))},
+      {"set back: its own minute again is nothing", reading(t(5, 10, 30)),
        shifted(t(5, 10, 30), 11, t(5, 10, 30)), {}},
       {"set back: past the last checked minute, on as usual", reading(t(5, 10, 30)),
        shifted(t(5, 10, 31), 12, t(5, 10, 30)), late(n(5, 10, 31), n(5, 10, 31))},
@@ -60,8 +66,8 @@ TEST(MinuteTracker, Table) {
        shifted(t(5, 12, 0), 120, t(5, 10, 0)), missed(n(5, 10, 1), n(5, 12, 0))},
       {"spring forward: the skipped hour is due at the jump, not missed", reading(t(5, 1, 59)),
        shifted(t(5, 3, 0), 1, t(5, 1, 59)), late(n(5, 2, 0), n(5, 3, 0))},
-      {"autumn back: the hour shown again was looked at", reading(t(5, 1, 59)),
-       shifted(t(5, 1, 0), 1, t(5, 1, 59)), {}},
+      {"autumn back: the hour shown again was looked at, but for one-time ones", reading(t(5, 1, 59)),
+       shifted(t(5, 1, 0), 1, t(5, 1, 59)), again(n(5, 1, 0))},
       {"autumn back, an hour on: only the new minute", reading(t(5, 1, 59)),
        shifted(t(5, 2, 0), 61, t(5, 1, 59)), late(n(5, 2, 0), n(5, 2, 0))},
   };
@@ -71,10 +77,11 @@ TEST(MinuteTracker, Table) {
     EXPECT_EQ(tracker.minutesToCheck(c.now), c.expected) << c.what;
     if (c.expected.empty()) continue;
     tracker.checked(c.now);
-    LocalDateTime nowMinute = c.now.local;
-    nowMinute.second = 0;
-    EXPECT_EQ(tracker.lastChecked(), nowMinute) << c.what;
-    EXPECT_TRUE(tracker.minutesToCheck(c.now).empty()) << c.what << " (asked twice)";
+    LocalDateTime lastMinute = c.expected.oneTimeOnly ? c.last.local : c.now.local;
+    lastMinute.second = 0;
+    EXPECT_EQ(tracker.lastChecked(), lastMinute) << c.what;
+    if (!c.expected.oneTimeOnly)
+      EXPECT_TRUE(tracker.minutesToCheck(c.now).empty()) << c.what << " (asked twice)";
   }
 }
 

@@ -15,6 +15,7 @@
 #include "resident/core/MinuteCheck.h"
 #include "resident/frmStartup.h"
 #include "base/Clock.h"
+#include "base/Text.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
@@ -290,6 +291,28 @@ TEST_F(Tick, ANewMinuteGoesAboveWhatTheAlertShowsEachUnderItsLine) {
   EXPECT_EQ(status(b), L"D");
 }
 
+// OK while another program holds the file: the alert closes, the user is told, and the next
+// check that works lets the entries go, so they are not shown again at the next start.
+TEST_F(Tick, AnOkThatCannotBeWrittenIsToldAndWrittenAtTheNextCheck) {
+  add(L"2024-05-10", L"1001", L"stretch");
+  store::Connection other;
+  later([&] {
+    other.Open(makeConnString(folder.path()));
+    other.BeginTrans();
+    other.Execute(L"update reminder_master set rm_text = rm_text");
+    clickOk();
+  });
+  tickAt(10, 1);
+  EXPECT_FALSE(frmShowAlert.isLoaded());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(L"Nudgewell could not note that you have seen these reminders: ", 0), 0u) << toUtf8(boxes[0].text);
+  other.RollbackTrans();
+  other.Close();
+  EXPECT_EQ(nw::resident::readBacklog(sConnString).size(), 1u);
+  tickAt(10, 2);
+  EXPECT_TRUE(nw::resident::readBacklog(sConnString).empty()) << "the OK was never written";
+}
+
 // ---- a database that fails ---------------------------------------------------------------
 
 TEST_F(Tick, FailureIsReportedOnceAndTheMinutesAreTriedAgain) {
@@ -532,7 +555,11 @@ TEST_F(Missed, AReminderDueAfterOkUnderAFailureBoxGetsItsOwnAlert) {
     tickAt(10, 1);
   });
   announceWhatTheSweepRetired();
-  ASSERT_EQ(boxes.size(), 1u);
+  // The box about the failed tick, and the one saying that the OK given while the file could
+  // not be reached was not noted yet; the next check that worked noted it.
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text.rfind(L"Nudgewell could not note that you have seen these reminders: ", 0), 0u);
+  EXPECT_TRUE(nw::resident::readBacklog(sConnString).empty());
   ASSERT_TRUE(closedByOk);
   EXPECT_EQ(shown, L"stretch");
   EXPECT_EQ(beepsThen, 2);
