@@ -5,7 +5,8 @@
 # spaces and non-ASCII letters works, and /RUN starts the program from there; the uninstaller's
 # switch deletes the reminders too, while a logon entry that starts another copy and a file of
 # the user's in the folder stay, and so does a copy running from elsewhere; the interactive
-# uninstaller asks and keeps them by default.
+# uninstaller asks on a page of its own before it removes anything and keeps them by default.
+# Cancel asks before it ends the setup; a folder given that cannot be made is named as such.
 #   choices.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
 set -euo pipefail
 SCENARIO=setup_choices PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
@@ -15,6 +16,8 @@ fresh_prefix
 DEFAULT_INSTDIR="$LOCALAPPDATA_WIN\\Programs\\Nudgewell"
 SETUP_TITLE_PART='Nudgewell'
 NOT_WRITABLE='This folder cannot be written to.'
+NOT_MADE='This folder cannot be made'
+QUIT='Are you sure you want to quit Nudgewell Setup?'
 BUSY='Another Nudgewell setup is running. Finish it first, then try again.'
 
 nothing_installed() {  # nothing_installed WHY
@@ -95,12 +98,29 @@ answer_box "$BUSY" OK
 wait_file "$WORK/second.exit" "the refused second setup did not end"
 [ "$(cat "$WORK/second.exit")" = 4 ] || fail "the second, interactive setup answered $(cat "$WORK/second.exit")"
 [ ! -e "$WINEPREFIX/drive_c/Elsewhere" ] || fail "the second setup made its folder"
+# Cancel asks first; No keeps the setup on its page, Yes ends it.
 click_button "$page" Cancel
+answer_box "$QUIT" No
+page=$(setup_window "$(field pid "$page")")
+button_of "$(hwnd_of "$page")" Install | grep -q . || fail "the setup left the folder page after Cancel and No"
+click_button "$page" Cancel
+answer_box "$QUIT" Yes
 wait_file "$WORK/locked.exit" "the first setup did not end on Cancel"
 [ "$(cat "$WORK/locked.exit")" = 1 ] || fail "a cancelled setup answered $(cat "$WORK/locked.exit")"
 nothing_installed "the cancelled setup"
 [ -z "$(ls -A "$LOCKED_DIR")" ] || fail "the refused setups left files in the locked folder"
 unlock
+
+log "interactively into a folder that cannot be made: the folder page says so"
+printf 'not a folder' >"$WINEPREFIX/drive_c/afile.txt"
+start_setup "$WORK/notmade.exit" '/D=C:\afile.txt\Nudgewell'
+answer_box "$NOT_MADE" OK
+page=$(setup_window "$(setup_pid)")
+click_button "$page" Cancel
+answer_box "$QUIT" Yes
+wait_file "$WORK/notmade.exit" "the setup did not end on Cancel"
+[ "$(cat "$WORK/notmade.exit")" = 1 ] || fail "the cancelled setup answered $(cat "$WORK/notmade.exit")"
+nothing_installed "the setup into a folder that cannot be made"
 
 log "a copy that does not close when asked is ended after a few seconds"
 (exec wine "$SHELLREAD" hung "$(winpath "$WORK/hung.log")" >/dev/null 2>&1) &
@@ -154,6 +174,7 @@ has_window --pid "$(field pid "$other")" --class "$FORM" --title Nudgewell \
   || fail "the uninstaller closed a copy that runs from elsewhere"
 [ ! -s "$WORK/other.log" ] || fail "the uninstaller asked a copy that runs from elsewhere to close"
 wait_exit "$PID" 15000 || fail "the program still runs after the uninstall"
+uninstaller_goes "$DIR"
 [ "$(ls -A "$DIR")" = notes.txt ] || fail "the program folder holds: $(ls -A "$DIR")"
 [ "$(reg_value "$RUN_KEY" Reminder)" = "SZ $OTHER" ] || fail "the other copy's Run value went: $(reg_value "$RUN_KEY" Reminder)"
 [ "$(shellread shortcut Nudgewell)" = NONE ] || fail "the Start-menu shortcut stays"
@@ -163,19 +184,24 @@ log "the interactive uninstaller asks about the reminders, and keeps them by def
 rc=$(run_setup /S "/D=$INSTDIR")
 [ "$rc" = 0 ] || fail "the setup answered $rc"
 rm "$DIR/notes.txt"
-wine "$INSTDIR\\uninstall.exe" >/dev/null 2>&1 &
+wine "$INSTDIR\\$UNINSTALLER" >/dev/null 2>&1 &
 LAUNCHERS+=($!)
 confirm=$(wait_window --class '#32770' --contains 'Nudgewell Uninstall' --visible --timeout 30000)
-click_button "$confirm" Uninstall
-question=$(probe wait --class '#32770' --contains 'Delete your reminders too?' --visible --timeout 30000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
-  || fail "the uninstaller did not ask about the reminders"
+click_button "$confirm" Next
+# Its own page of the uninstaller's window, before anything is removed.
+question=$(wait_window --class '#32770' --contains 'Delete your reminders too?' --visible --timeout 30000)
+button_of "$(hwnd_of "$question")" Uninstall | grep -q . || fail "the question about the reminders is not a page with the Uninstall button"
+for f in "${PROGRAM_FILES[@]}" "$UNINSTALLER"; do
+  [ -e "$DIR/$f" ] || fail "$f went before the question about the reminders was answered"
+done
 probe wait-foreground "$(hwnd_of "$question")" --timeout 10000 >/dev/null || fail "the question is not in front"
 xdotool key Return  # the default answer
 for _ in $(seq 1 300); do [ "$(reg_key "$UNINSTALL_KEY")" = NONE ] && break; sleep 0.2; done
 [ "$(reg_key "$UNINSTALL_KEY")" = NONE ] || fail "the interactive uninstall did not finish"
-[ "$(ls -A "$DIR")" = Nudgewell.mdb ] || fail "after the default answer the folder holds: $(ls -A "$DIR")"
 done_page=$(wait_window --class '#32770' --contains 'Nudgewell Uninstall' --visible --timeout 30000)
 click_button "$done_page" Close
+uninstaller_goes "$DIR"
+[ "$(ls -A "$DIR")" = Nudgewell.mdb ] || fail "after the default answer the folder holds: $(ls -A "$DIR")"
 
 log "without the user's file and the reminders the folder goes too"
 rc=$(run_setup /S "/D=$INSTDIR")

@@ -1,26 +1,56 @@
 #!/usr/bin/env bash
-# A user's life with the setup, silently, in a fresh prefix: install into the default folder;
-# the program starts from there, shows its icon and registers itself there; an upgrade while it
-# runs with reminders closes it, replaces the program files, keeps every reminder byte for byte
-# and starts it again; an uninstall while it runs closes it and takes away the program files,
-# the shortcut, the Uninstall entry, the logon entry and the COM registration, and keeps the
-# reminders.
-#   lifecycle.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
+# A user's life with the setup, silently, in a fresh prefix: a setup built with a signing
+# command carries its signature and so does its uninstaller; install into the default folder,
+# which also writes the logon entry and registers the tray component; the program starts from
+# there, shows its icon and registers itself there; an upgrade while it runs with reminders
+# closes it, replaces the program files and an earlier setup's uninstaller, keeps every
+# reminder byte for byte and starts it again; the Uninstall entry's quiet command, run while the
+# program runs, returns once it has closed it and taken away the program files, the uninstaller,
+# the shortcut, the Uninstall entry, the logon entry and the COM registration, keeps the
+# reminders, and leaves nothing in the temporary folder.
+#   lifecycle.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe MAKENSIS NSI ICON
 set -euo pipefail
-SCENARIO=setup_lifecycle PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
+SCENARIO=setup_lifecycle PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4 MAKENSIS=$5 NSI=$6 ICON=$7
 . "$(dirname "$0")/setup_lib.sh"
 
 fresh_prefix
 INSTDIR="$LOCALAPPDATA_WIN\\Programs\\Nudgewell"
 DIR=$(unix_of "$INSTDIR")
 
+log "a setup signed with a certificate made for this run, and its uninstaller"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Nudgewell test signer" \
+  -keyout "$WORK/signer.key" -out "$WORK/signer.pem" >/dev/null 2>&1 || fail "openssl made no certificate"
+INSTALLER_DIR=$(dirname "$NSI")
+cmake "-DMAKENSIS=$MAKENSIS" "-DNSI=$NSI" "-DDIST=$DIST" "-DICON=$ICON" "-DOUTFILE=$WORK/signed-setup.exe" \
+      "-DWORKDIR=$WORK/passes" -DEMULATOR=wine \
+      "-DSIGN=\"$INSTALLER_DIR/osslsign\" \"$WORK/signer.pem\" \"$WORK/signer.key\" \"%1\"" \
+      -P "$INSTALLER_DIR/MakeSetup.cmake" >"$WORK/signing.log" 2>&1 || fail "the signed setup was not made: $(tail -5 "$WORK/signing.log")"
+signed() {  # signed FILE: its signature holds and is the test signer's
+  local out
+  out=$(osslsigncode verify -CAfile "$WORK/signer.pem" -in "$1" 2>&1) || fail "$1 is not signed as it should be: $out"
+  grep -q "Signature verification: ok" <<<"$out" || fail "the signature of $1 does not hold: $out"
+  grep -q "Nudgewell test signer" <<<"$out" || fail "$1 is not signed by the test signer: $out"
+}
+signed "$WORK/signed-setup.exe"
+! osslsigncode verify -in "$SETUP" >/dev/null 2>&1 || fail "the setup built without a signing command is signed"
+
 log "silent install into the default folder"
+SETUP_BUILT=$SETUP
+SETUP="$WORK/signed-setup.exe"
 rc=$(run_setup /S)
+SETUP=$SETUP_BUILT
 [ "$rc" = 0 ] || fail "the setup answered $rc"
 for f in "${PROGRAM_FILES[@]}"; do
   same_file "$DIST/$f" "$DIR/$f" || fail "$f is not the built one in $DIR"
 done
-[ -f "$DIR/uninstall.exe" ] || fail "no uninstaller in $DIR"
+[ -f "$DIR/$UNINSTALLER" ] || fail "no uninstaller in $DIR"
+signed "$DIR/$UNINSTALLER"
+strings -el "$DIR/$UNINSTALLER" | grep -A1 -x FileDescription | grep -qx "Uninstall Nudgewell" \
+  || fail "the uninstaller's file says: $(strings -el "$DIR/$UNINSTALLER" | grep -A1 -x FileDescription | tail -1)"
+# What the program does at its start is done already, so that it starts at the next logon.
+[ "$(reg_value "$RUN_KEY" Reminder)" = "SZ \"$INSTDIR\\Nudgewell.exe\"" ] || fail "after the install the Run value is: $(reg_value "$RUN_KEY" Reminder)"
+[ "$(reg_value "$CLSID_KEY\\InprocServer32")" = "SZ $INSTDIR\\Perchlight.dll" ] \
+  || fail "after the install the COM registration is: $(reg_value "$CLSID_KEY\\InprocServer32")"
 lnk=$(shellread shortcut Nudgewell)
 grep -qxF "TARGET $INSTDIR\\Nudgewell.exe" <<<"$lnk" || fail "Start-menu shortcut: $lnk"
 grep -qxF "WORKDIR $INSTDIR" <<<"$lnk" || fail "the shortcut does not start in the program folder: $lnk"
@@ -32,6 +62,8 @@ desktop_untouched
 # Older program files than these, so the upgrade can be seen to replace them: the same files
 # with a few bytes more at their ends, which a program file and a wave file both carry unread.
 for f in Nudgewell.exe Perchlight.dll chimes.wav; do printf 'an older build' >>"$DIR/$f"; done
+# An earlier setup named its uninstaller uninstall.exe; this one is Nudgewell's too.
+cp "$DIR/$UNINSTALLER" "$DIR/uninstall.exe"
 
 log "the installed program starts, shows its icon and registers this folder"
 start_installed "$INSTDIR"
@@ -70,6 +102,7 @@ for f in Nudgewell.exe Perchlight.dll chimes.wav; do
   same_file "$DIST/$f" "$DIR/$f" || fail "the upgrade left the old $f"
 done
 check_uninstall_entry "$INSTDIR"
+[ ! -e "$DIR/uninstall.exe" ] || fail "the upgrade left the earlier setup's uninstaller"
 NEW_PID=$(program_pid "$OLD_PID")
 [ -n "$NEW_PID" ] || fail "the program did not start again after the upgrade"
 PROGRAM_PIDS+=("$NEW_PID")
@@ -77,17 +110,26 @@ icon_center >/dev/null
 ! has_window --pid "$OLD_PID" || fail "the old copy left windows"
 same_file "$WORK/reminders.before" "$DIR/Nudgewell.mdb" || fail "the new copy's start changed the reminders database"
 
-log "uninstall while the program runs"
+log "the Uninstall entry's quiet command while the program runs"
 watch_exit "$NEW_PID" "$WORK/new.exit"
 WATCHER=$!
-run_uninstaller "$INSTDIR" /S
+temp_entries >"$WORK/temp.before"
+out=$(run_command "$(quiet_uninstall_command)")
+# Done when it returns: nothing of the program is left to wait for but the uninstaller's file.
+[ "$out" = "EXIT 0" ] || fail "the quiet uninstall answered: $out"
+for f in Nudgewell.exe Perchlight.dll chimes.wav; do
+  [ ! -e "$DIR/$f" ] || fail "the quiet uninstall returned while $f was still there"
+done
+[ "$(reg_key "$UNINSTALL_KEY")" = NONE ] || fail "the quiet uninstall returned while its Uninstall entry was still there"
+[ "$(shellread shortcut Nudgewell)" = NONE ] || fail "the quiet uninstall returned while its shortcut was still there"
+uninstaller_goes "$DIR"
 wait "$WATCHER" || true
 [ "$(cat "$WORK/new.exit")" = "EXIT 0" ] || fail "the uninstall did not close the program the gentle way: $(cat "$WORK/new.exit")"
 wait_exit "$NEW_PID" 15000 || fail "the program still runs after the uninstall"
 probe wait-icon --gone --timeout 15000 >/dev/null || fail "the icon stayed after the uninstall"
-for f in Nudgewell.exe Perchlight.dll chimes.wav uninstall.exe; do
-  [ ! -e "$DIR/$f" ] || fail "the uninstall left $f"
-done
+# What the uninstaller needed in the temporary folder goes a moment after it has ended.
+for _ in $(seq 1 50); do temp_entries | cmp -s - "$WORK/temp.before" && break; sleep 0.2; done
+temp_entries | cmp -s - "$WORK/temp.before" || fail "the uninstall left in the temporary folder: $(temp_entries | comm -13 "$WORK/temp.before" -)"
 same_file "$WORK/reminders.before" "$DIR/Nudgewell.mdb" || fail "the uninstall did not keep the reminders"
 [ "$(ls -A "$DIR")" = Nudgewell.mdb ] || fail "the program folder holds: $(ls -A "$DIR")"
 [ "$(shellread shortcut Nudgewell)" = NONE ] || fail "the Start-menu shortcut stays"

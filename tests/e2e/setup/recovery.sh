@@ -4,7 +4,9 @@
 # a folder it cannot write to leaves the installed copy's shortcut, Uninstall entry and files
 # alone; a copy started by its 8.3 path writes its logon entry that way, and the uninstaller
 # still takes it away; a setup that fails in a folder holding reminders kept from an uninstall
-# keeps them byte for byte.
+# keeps them byte for byte. Folders it cannot use (no such drive, a file in the way, a path too
+# long, another program's files where the setup would put its own) get 3 and nothing written,
+# and a newer Nudgewell installed gets 5 from a silent setup and stays.
 #   recovery.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
 set -euo pipefail
 SCENARIO=setup_recovery PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
@@ -35,6 +37,55 @@ for f in "${PROGRAM_FILES[@]}"; do
   same_file "$DIST/$f" "$DIR/$f" || fail "the refused setup changed $f of the installed copy"
 done
 
+log "folders the setup cannot use are refused before anything is written, the installed copy left as it was"
+OTHER_DIR="$WORK/Andere"
+mkdir -p "$OTHER_DIR"
+printf 'not a folder' >"$WINEPREFIX/drive_c/afile.txt"
+long=$(winpath "$WORK")
+while [ ${#long} -lt 236 ]; do long="$long\\Erinnerungen"; done
+long=${long:0:236}
+longer=$long
+while [ ${#longer} -lt 301 ]; do longer="$longer\\Erinnerungen"; done
+longer=${longer:0:301}
+# folder given | what lies in it beforehand (another program's file), "" for none
+refusals=(
+  'Q:\Nudgewell|'
+  'C:\afile.txt\Nudgewell|'
+  "$long|"
+  "$longer|"
+  "$(winpath "$OTHER_DIR")\\Sounds|chimes.wav"
+  "$(winpath "$OTHER_DIR")\\Tools|Nudgewell-uninstall.exe"
+  "$(winpath "$OTHER_DIR")\\Apps|Nudgewell.exe"
+)
+for case in "${refusals[@]}"; do
+  folder=${case%|*} file=${case##*|}
+  unix=$(unix_of "$folder")
+  if [ -n "$file" ]; then
+    mkdir -p "$unix"
+    cp "$PROBE" "$unix/$file"
+    (cd "$unix" && md5sum -- *) >"$WORK/other.before"
+  fi
+  rc=$(run_setup /S "/D=$folder")
+  [ "$rc" = 3 ] || fail "the setup answered $rc for $folder ${file:+(holding $file of another program)}"
+  if [ -n "$file" ]; then
+    (cd "$unix" && md5sum -- *) | cmp -s - "$WORK/other.before" || fail "the refused setup changed the files in $folder: $(ls -A "$unix")"
+  else
+    [ ! -e "$unix" ] || fail "the refused setup made $folder"
+  fi
+  check_uninstall_entry "$INSTDIR"
+  for f in "${PROGRAM_FILES[@]}"; do
+    same_file "$DIST/$f" "$DIR/$f" || fail "the setup refused for $folder changed $f of the installed copy"
+  done
+done
+
+log "a newer Nudgewell installed: a silent setup refuses to replace it"
+newer_copy "$DIR/Nudgewell.exe" "$WORK/newer.exe"
+cp "$WORK/newer.exe" "$DIR/Nudgewell.exe"
+rc=$(run_setup /S)
+[ "$rc" = 5 ] || fail "the setup answered $rc over a newer Nudgewell"
+same_file "$WORK/newer.exe" "$DIR/Nudgewell.exe" || fail "the setup replaced the newer Nudgewell"
+cp "$DIST/Nudgewell.exe" "$DIR/Nudgewell.exe"
+
 log "started by its 8.3 path, the program is still this folder's to the uninstaller"
 short=$(shellread short "$INSTDIR\\Nudgewell.exe")
 [[ "$short" =~ ^SHORT\ (.+)$ ]] || fail "no 8.3 path: $short"
@@ -53,6 +104,7 @@ run_value=$(reg_value "$RUN_KEY" Reminder)
 cp "$DIR/Nudgewell.mdb" "$WORK/reminders.before"
 run_uninstaller "$INSTDIR" /S
 wait_exit "$PID" 15000 || fail "the program still runs after the uninstall"
+uninstaller_goes "$DIR"
 [ "$(reg_value "$RUN_KEY" Reminder)" = NONE ] || fail "the logon entry stays: $(reg_value "$RUN_KEY" Reminder)"
 [ "$(ls -A "$DIR")" = Nudgewell.mdb ] || fail "the program folder holds: $(ls -A "$DIR")"
 

@@ -28,6 +28,7 @@ CLSID_KEY='Software\Classes\CLSID\{8EAD24E7-C1DD-11D4-B23E-0050BA89392C}'
 PROGID_KEY='Software\Classes\Tray.Perchlight'
 TYPELIB_KEY='Software\Classes\TypeLib\{8EAD24E2-C1DD-11D4-B23E-0050BA89392C}'
 PROGRAM_FILES=(Nudgewell.exe Perchlight.dll Nudgewell.mdb chimes.wav)
+UNINSTALLER=Nudgewell-uninstall.exe
 
 setup_cleanup() {
   local rc=$?
@@ -82,27 +83,30 @@ classes_key() { shellread classes "$1" --key; }
 # Runs the setup with its switches on one command line, as a user types them (a /D= folder with
 # spaces unquoted, last), and answers its exit code once it is done.
 run_setup() {
-  local out file
-  # Into a file, not a pipe: the program the setup starts inherits the output and outlives it.
-  file=$(mktemp "$WORK/run.XXXXXX")
-  wine "$SHELLREAD" run "\"$(winpath "$SETUP")\" $*" >"$file" 2>/dev/null </dev/null || true
-  out=$(tr -d '\r' <"$file")
+  local out
+  out=$(run_command "\"$(winpath "$SETUP")\" $*")
   [[ "$out" =~ ^EXIT\ ([0-9]+)$ ]] || fail "the setup did not run: $out"
   echo "${BASH_REMATCH[1]}"
 }
 
-# The uninstaller hands over to a copy of itself outside the folder it removes and returns at
-# once: wait for its last step, the Uninstall entry going.
+# The uninstall command of the Uninstall entry, as whatever uninstalls from there runs it: it
+# answers its exit code once it is done.
+quiet_uninstall_command() { local q; q=$(reg_value "$UNINSTALL_KEY" QuietUninstallString); echo "${q#SZ }"; }
+run_command() {  # run_command COMMAND-LINE: EXIT code
+  local file
+  # Into a file, not a pipe: a program the command starts inherits the output and outlives it.
+  file=$(mktemp "$WORK/run.XXXXXX")
+  wine "$SHELLREAD" run "$1" >"$file" 2>/dev/null </dev/null || true
+  tr -d '\r' <"$file"
+}
+
+# Uninstalls the copy in a folder silently the way its Uninstall entry does (in place, so that
+# its exit code is the uninstall's), and checks it answered 0.
 run_uninstaller() {  # run_uninstaller INSTDIR_WIN SWITCHES...
-  local dir=$1
+  local dir=$1 out
   shift
-  wine "$dir\\uninstall.exe" "$@" >/dev/null 2>&1 || fail "the uninstaller did not start"
-  local i
-  for i in $(seq 1 300); do
-    [ "$(reg_key "$UNINSTALL_KEY")" = NONE ] && return 0
-    sleep 0.2
-  done
-  fail "the uninstaller did not finish (its Uninstall entry stays)"
+  out=$(run_command "\"$dir\\$UNINSTALLER\" $* _?=$dir")
+  [ "$out" = "EXIT 0" ] || fail "the uninstaller in $dir answered: $out"
 }
 
 # Starts the installed program the way the Start menu would.
@@ -158,8 +162,8 @@ check_uninstall_entry() {  # check_uninstall_entry INSTDIR_WIN
     [Publisher]="SZ Kestrelby"
     [DisplayIcon]="SZ $dir\\Nudgewell.exe,0"
     [InstallLocation]="SZ $dir"
-    [UninstallString]="SZ \"$dir\\uninstall.exe\""
-    [QuietUninstallString]="SZ \"$dir\\uninstall.exe\" /S"
+    [UninstallString]="SZ \"$dir\\$UNINSTALLER\" _?=$dir"
+    [QuietUninstallString]="SZ \"$dir\\$UNINSTALLER\" /S _?=$dir"
     [NoModify]="DWORD 1"
     [NoRepair]="DWORD 1"
   )
@@ -168,17 +172,37 @@ check_uninstall_entry() {  # check_uninstall_entry INSTDIR_WIN
     got=$(reg_value "$UNINSTALL_KEY" "$name")
     [ "$got" = "$want" ] || fail "Uninstall entry $name is '$got', expected '$want'"
   done
+  # The day of the install, as the system's clock had it (the run may have passed midnight).
+  got=$(reg_value "$UNINSTALL_KEY" InstallDate)
+  [ "$got" = "SZ $(date +%Y%m%d)" ] || [ "$got" = "SZ $(date -d yesterday +%Y%m%d)" ] \
+    || fail "Uninstall entry InstallDate is '$got', expected today's date"
   # The size in KiB of the program's own files as the setup left them, reminders included;
   # whatever else of the user's lies in the folder is not the program's.
   got=$(reg_value "$UNINSTALL_KEY" EstimatedSize)
   local unix
   unix=$(unix_of "$dir")
-  want=$(cd "$unix" && stat -c %s "${PROGRAM_FILES[@]}" uninstall.exe | awk '{ n += int(($1 + 1023) / 1024) } END { print n }')
+  want=$(cd "$unix" && stat -c %s "${PROGRAM_FILES[@]}" "$UNINSTALLER" | awk '{ n += int(($1 + 1023) / 1024) } END { print n }')
   [[ "$got" =~ ^DWORD\ ([0-9]+)$ ]] || fail "EstimatedSize is '$got'"
   local kib=${BASH_REMATCH[1]}
   [ "$kib" -ge $((want * 9 / 10)) ] && [ "$kib" -le $((want * 11 / 10 + 4)) ] \
     || fail "EstimatedSize is $kib KiB, the program's files take $want KiB"
 }
+
+# A copy of a program file that says it is a newer version (99.0) in its fixed version block,
+# as the file of a later Nudgewell would.
+newer_copy() {  # newer_copy SOURCE DEST
+  perl -0777 -pe 's/\xBD\x04\xEF\xFE(....)..../\xBD\x04\xEF\xFE$1\x00\x00\x63\x00/s or die "no version block\n"' "$1" >"$2"
+}
+
+# The uninstaller's own file goes a moment after it has ended (it keeps it open while it runs).
+uninstaller_goes() {  # uninstaller_goes UNIX_DIR
+  local i
+  for i in $(seq 1 50); do [ ! -e "$1/$UNINSTALLER" ] && return 0; sleep 0.1; done
+  fail "the uninstaller stays in $1 after it has ended"
+}
+
+# The entries of the user's temporary folder, a line each.
+temp_entries() { ls -A "$(unix_of "$(wine cmd /c echo '%TEMP%' 2>/dev/null | tr -d '\r')")" | sort; }
 
 # The version the program file itself carries, read from its version resource's text.
 EXPECTED_VERSION=$(strings -el -n 3 "$DIST/Nudgewell.exe" | grep -A1 -x FileVersion | sed -n 2p)
