@@ -752,6 +752,11 @@ Function .onInstFailed
     ${EndIf}
     RMDir "$INSTDIR"  ; only when empty
   ${EndIf}
+  ; The copy this setup closed runs again, so the user's reminders keep coming.
+  ${If} $closedRunning = 1
+  ${AndIf} ${FileExists} "$INSTDIR\Nudgewell.exe"
+    Call startProgram
+  ${EndIf}
 FunctionEnd
 
 !else
@@ -998,7 +1003,8 @@ Section "Uninstall"
       Call un.startProgram
     ${EndIf}
     SetErrorLevel ${EXIT_FAILED}
-    Return
+    ; Aborted, so that the last page says the uninstall did not complete.
+    Abort
   ${EndIf}
 
   ; Perchlight takes away exactly what it registered, the same way it registered it, and only
@@ -1034,7 +1040,7 @@ Section "Uninstall"
     ; the uninstall once that program is closed.
     MessageBox MB_OK|MB_ICONEXCLAMATION "${UN_HELD_TEXT}" /SD IDOK
     SetErrorLevel ${EXIT_FAILED}
-    Return
+    Abort
   ${EndIf}
 
   ${If} $R1 = 1

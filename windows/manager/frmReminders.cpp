@@ -181,6 +181,9 @@ void FrmReminders::Form_Resize() {
   cmdHide.move(loweredRight(kHide, dx, dy));
   cmdExit.move(loweredRight(kExit, dx, dy));
   lstReminders.fitLastColumn();
+  // Each control moved on its own; the grown tab control can paint over what moved below it
+  // before that has painted itself, so everything is drawn again once all are in place.
+  RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void FrmReminders::getReminders() { refill(false); }
