@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -394,6 +395,15 @@ struct EscapeCase {
   const wchar_t* typed;  // typed before Escape (into the message box), or nullptr
 };
 
+// "active_after_2_tabs_typing": the case as its test's name and in a failure's report.
+std::string caseName(const EscapeCase& c) {
+  std::string name = std::wstring(c.status) == L"A" ? "active" : "disabled";
+  name += "_after_" + std::to_string(c.tabs) + (c.tabs == 1 ? "_tab" : "_tabs");
+  if (c.typed) name += "_typing";
+  return name;
+}
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << caseName(c); }
+
 class EditKeys : public ManagerKeys, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EditKeys, EscapeIsCancelFromEveryControlAndWritesNothing) {
@@ -434,7 +444,8 @@ const EscapeCase kEscapeCases[] = {
     {L"A", 4, nullptr}, {L"A", 5, nullptr}, {L"A", 6, nullptr},    {L"D", 0, nullptr},
     {L"D", 1, nullptr},
 };
-INSTANTIATE_TEST_SUITE_P(Modes, EditKeys, ::testing::ValuesIn(kEscapeCases));
+INSTANTIATE_TEST_SUITE_P(Modes, EditKeys, ::testing::ValuesIn(kEscapeCases),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return caseName(info.param); });
 
 TEST_F(ManagerKeys, EditWindowTakesItsFirstFieldAndGoesRoundItsControlsInBothModes) {
   const long long activePk = insert({L"2024-03-21", L"0915", L"active one", L"0", L"A"});
