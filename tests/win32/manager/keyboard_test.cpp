@@ -320,7 +320,8 @@ TEST_F(ManagerKeys, TabIntoTheListFindsTheFocusOnARowAndDeleteCheckedAsksWithNoT
   recorder_->answer(IDYES);
   pressKey(VK_RETURN);
   ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(std::count(keys().begin(), keys().end(), ticked), 0);
+  const std::vector<long long> left = keys();  // one list: begin and end of two copies are no range
+  EXPECT_EQ(std::count(left.begin(), left.end(), ticked), 0);
   EXPECT_EQ(count(), 3);
   EXPECT_EQ(lst.count(), 3);
   EXPECT_EQ(lst.selectedIndex(), 2);
