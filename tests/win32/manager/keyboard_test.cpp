@@ -143,12 +143,17 @@ TEST_F(ManagerKeys, EscapeInTheNewMessageKeepsThePageAndWhatWasTypedAndTheSaveSt
   nw::test::typeKeys(L"call the bank");
   const HWND page = GetParent(frmReminders.txtReminderText.hwnd());
   pressKey(VK_ESCAPE);
-  nw::test::pumpFor(50);
+  // The next key reaches the box only after Escape and whatever it set going have been handled:
+  // once it shows, nothing else is still to come from Escape.
+  nw::test::typeKeys(L"s");
+  ASSERT_TRUE(nw::test::pumpUntil(
+      [] { return frmReminders.isLoaded() && frmReminders.txtReminderText.text() == L"call the banks"; }, 5000))
+      << "the key after Escape did not reach the message box";
   ASSERT_TRUE(frmReminders.isLoaded()) << "Escape closed the manager";
   EXPECT_TRUE(IsWindow(page)) << "Escape destroyed the tab page";
   ASSERT_TRUE(IsWindow(frmReminders.txtReminderText.hwnd()));
   EXPECT_TRUE(IsWindowVisible(frmReminders.txtReminderText.hwnd()));
-  EXPECT_EQ(frmReminders.txtReminderText.text(), L"call the bank");
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"call the banks");
   EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
   EXPECT_EQ(focused(), L"txtReminderText");
 
@@ -166,7 +171,7 @@ TEST_F(ManagerKeys, EscapeInTheNewMessageKeepsThePageAndWhatWasTypedAndTheSaveSt
   pressKey(VK_RETURN);
   const std::vector<long long> stored = keys();
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(row(stored[0]).text.asText(), L"call the bank");
+  EXPECT_EQ(row(stored[0]).text.asText(), L"call the banks");
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
 }
 
