@@ -422,6 +422,7 @@ int usage() {
                "  wait-exit PID [--timeout MS] until the process has ended\n"
                "  endsession PID              the end of the session, as at logoff\n"
                "  at X Y                      the top-level window seen at a point of the screen\n"
+               "  selection HWND              an edit box's selection: SELECTION START END LENGTH\n"
                "  sql FILE STATEMENT          rows of a statement on a database file\n"
                "filter: --title T --untitled --contains T --class C --pid P --visible --hidden\n");
   return 2;
@@ -528,6 +529,19 @@ int main(int argc, char** argv) {
     rc = terminate(std::strtoul(argv[i], nullptr, 0));
   } else if (cmd == "sql" && i + 1 < argc) {
     rc = sql(argv[i], argv[i + 1]);
+  } else if (cmd == "selection" && i < argc) {
+    // An edit box's selection and the length of its text: "SELECTION START END LENGTH".
+    const HWND box = parseHwnd(argv[i]);
+    if (!IsWindow(box)) {
+      std::fprintf(out, "NOWINDOW\n");
+      rc = 1;
+    } else {
+      // From the answer rather than through pointers, which would name the probe's memory.
+      const DWORD_PTR both = static_cast<DWORD_PTR>(SendMessageW(box, EM_GETSEL, 0, 0));
+      const DWORD start = LOWORD(both), end = HIWORD(both);
+      std::fprintf(out, "SELECTION %lu %lu %ld\n", static_cast<unsigned long>(start), static_cast<unsigned long>(end),
+                   static_cast<long>(SendMessageW(box, WM_GETTEXTLENGTH, 0, 0)));
+    }
   } else if (cmd == "activate" && i < argc) {
     rc = SetForegroundWindow(parseHwnd(argv[i])) ? 0 : 1;
   } else {

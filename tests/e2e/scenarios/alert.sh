@@ -56,11 +56,28 @@ box=$(probe children "$ALERT" | tr -d '\r' | grep 'class=Edit' | head -n 1)
 read -r BX BY < <(visible_center "$box" "$alert")
 click_at "$BX" "$BY"
 probe wait-foreground "$ALERT" --timeout 10000 >/dev/null || fail "the alert is not in front"
+BOX=$(hwnd_of "$box")
+# The box's selection: "START END LENGTH", or nothing once the box is gone.
+selection() { probe selection "$BOX" 2>/dev/null | tr -d '\r' | sed -n 's/^SELECTION //p'; }
+wait_selection() {  # wait_selection PREDICATE-ON-START-END-LENGTH: true once the box shows it
+  local s
+  for _ in $(seq 1 50); do
+    s=$(selection)
+    [ -n "$s" ] && awk -v s="$s" "BEGIN { split(s, v, \" \"); exit !($1) }" && return 0
+    sleep 0.2
+  done
+  log "the box's selection: ${s:-none} (start, end, length)"
+  return 1
+}
 for key in Escape Return alt+F4; do
+  # Each key is followed by one that the box answers with a selection to the end: once that
+  # shows, the key before it has been handled too, and the alert must still be up.
+  xdotool key ctrl+Home
+  wait_selection 'v[1] == 0 && v[2] == 0' || fail "the alert's box did not take ctrl+Home before $key"
   xdotool key "$key"
-  sleep 0.5
-  probe wait --pid "$PID" --class "$FORM" --untitled --visible --contains "$MESSAGE" --timeout 2000 >/dev/null ||
-    fail "$key closed the alert"
+  xdotool key shift+ctrl+End
+  wait_selection 'v[1] == 0 && v[2] == v[3] && v[3] > 0' || fail "$key closed the alert (its box took no key after it)"
+  has_window --pid "$PID" --class "$FORM" --untitled --visible --contains "$MESSAGE" || fail "$key closed the alert"
 done
 
 ok=$(child_of "$ALERT" Static OK)

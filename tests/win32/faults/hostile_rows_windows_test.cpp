@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "store/General.h"
@@ -59,12 +60,6 @@ const Case kCases[] = {
     {"daily NULL", odd(kDate, Value(L"0930"), Value(L"daily NULL"), Value(), Value(L"A")), true, true, true, true},
 };
 
-// A 12-hour time as the lists show one: "09:30 AM".
-bool looksLikeATime(const std::wstring& t) {
-  return t.size() == 8 && iswdigit(t[0]) && iswdigit(t[1]) && t[2] == L':' && iswdigit(t[3]) && iswdigit(t[4]) &&
-         (t.substr(5) == L" AM" || t.substr(5) == L" PM");
-}
-
 class HostileRowsInTheWindows : public WindowsFaults {
  protected:
   void SetUp() override {
@@ -99,22 +94,45 @@ TEST_F(HostileRowsInTheWindows, TheManagerListShowsEveryRowWithTheCellsThatCanBe
 }
 
 TEST_F(HostileRowsInTheWindows, TheTodaysListShowsTodaysRowsAndNoTimeThatIsNone) {
+  // Beside the hostile rows, times on either side of noon and midnight, so a row that shows
+  // another row's time, or an hour read wrong, shows.
+  const struct {
+    const wchar_t* time;
+    const wchar_t* text;
+    const wchar_t* shown;
+  } clocks[] = {
+      {L"1205", L"five past noon", L"12:05 PM"},
+      {L"0005", L"five past midnight", L"12:05 AM"},
+      {L"2359", L"a minute to midnight", L"11:59 PM"},
+      {L"1300", L"one o'clock", L"01:00 PM"},
+  };
+  // What the list shows for each text: its first 25 units and "...", and the time.
+  std::map<std::wstring, std::wstring> expected;
+  auto itemTextOf = [](const std::wstring& text) { return leftUnits(text, 25) + L"..."; };
+  for (const auto& c : clocks) {
+    insert({kDate, Value(c.time), Value(c.text), Value(L"0"), Value(L"A")});
+    expected[itemTextOf(c.text)] = c.shown;
+  }
+  expected[itemTextOf(L"the ordinary one")] = L"10:15 AM";
+  std::size_t listed = std::size(clocks) + 1;
+  for (const Case& c : kCases) {
+    if (!c.listedToday) continue;
+    ++listed;
+    // "text NULL" and "text empty" both show as "...": both at 09:30.
+    expected[itemTextOf(c.row.text.asText())] = c.timeReadable ? L"09:30 AM" : L"";
+  }
+
   frmDaywiesReminder.Show(0);
   ASSERT_TRUE(boxes_.empty()) << toUtf8(boxes_[0].text);
   auto& list = frmDaywiesReminder.lstReminders;
-  const int listed = static_cast<int>(std::count_if(std::begin(kCases), std::end(kCases),
-                                                    [](const Case& c) { return c.listedToday; }));
-  ASSERT_EQ(list.count(), listed + 1);
-  int withTime = 0;
+  ASSERT_EQ(list.count(), static_cast<int>(listed));
   for (int i = 1; i <= list.count(); ++i) {
-    const std::wstring time = list.itemText(i, 1);
-    EXPECT_TRUE(time.empty() || looksLikeATime(time)) << "row " << i << " shows the time '" << toUtf8(time) << "'";
-    if (!time.empty()) ++withTime;
+    const std::wstring text = list.itemText(i, 0);
+    SCOPED_TRACE(toUtf8(text));
+    const auto want = expected.find(text);
+    ASSERT_NE(want, expected.end()) << "row " << i << " is none of today's";
+    EXPECT_EQ(list.itemText(i, 1), want->second) << "row " << i;
   }
-  const int readable = static_cast<int>(std::count_if(std::begin(kCases), std::end(kCases), [](const Case& c) {
-    return c.listedToday && c.timeReadable;
-  }));
-  EXPECT_EQ(withTime, readable + 1);
 }
 
 TEST_F(HostileRowsInTheWindows, TheEditWindowOpensEachRowOnWhatCanBeRead) {

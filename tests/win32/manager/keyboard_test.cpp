@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -142,12 +143,17 @@ TEST_F(ManagerKeys, EscapeInTheNewMessageKeepsThePageAndWhatWasTypedAndTheSaveSt
   nw::test::typeKeys(L"call the bank");
   const HWND page = GetParent(frmReminders.txtReminderText.hwnd());
   pressKey(VK_ESCAPE);
-  nw::test::pumpFor(50);
+  // The next key reaches the box only after Escape and whatever it set going have been handled:
+  // once it shows, nothing else is still to come from Escape.
+  nw::test::typeKeys(L"s");
+  ASSERT_TRUE(nw::test::pumpUntil(
+      [] { return frmReminders.isLoaded() && frmReminders.txtReminderText.text() == L"call the banks"; }, 5000))
+      << "the key after Escape did not reach the message box";
   ASSERT_TRUE(frmReminders.isLoaded()) << "Escape closed the manager";
   EXPECT_TRUE(IsWindow(page)) << "Escape destroyed the tab page";
   ASSERT_TRUE(IsWindow(frmReminders.txtReminderText.hwnd()));
   EXPECT_TRUE(IsWindowVisible(frmReminders.txtReminderText.hwnd()));
-  EXPECT_EQ(frmReminders.txtReminderText.text(), L"call the bank");
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"call the banks");
   EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
   EXPECT_EQ(focused(), L"txtReminderText");
 
@@ -165,7 +171,7 @@ TEST_F(ManagerKeys, EscapeInTheNewMessageKeepsThePageAndWhatWasTypedAndTheSaveSt
   pressKey(VK_RETURN);
   const std::vector<long long> stored = keys();
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(row(stored[0]).text.asText(), L"call the bank");
+  EXPECT_EQ(row(stored[0]).text.asText(), L"call the banks");
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
 }
 
@@ -319,7 +325,7 @@ TEST_F(ManagerKeys, TabIntoTheListFindsTheFocusOnARowAndDeleteCheckedAsksWithNoT
   recorder_->answer(IDYES);
   pressKey(VK_RETURN);
   ASSERT_EQ(boxes_.size(), 2u);
-  const std::vector<long long> left = keys();
+  const std::vector<long long> left = keys();  // one list: begin and end of two copies are no range
   EXPECT_EQ(std::count(left.begin(), left.end(), ticked), 0);
   EXPECT_EQ(count(), 3);
   EXPECT_EQ(lst.count(), 3);
@@ -395,6 +401,15 @@ struct EscapeCase {
   const wchar_t* typed;  // typed before Escape (into the message box), or nullptr
 };
 
+// "active_after_2_tabs_typing": the case as its test's name and in a failure's report.
+std::string caseName(const EscapeCase& c) {
+  std::string name = std::wstring(c.status) == L"A" ? "active" : "disabled";
+  name += "_after_" + std::to_string(c.tabs) + (c.tabs == 1 ? "_tab" : "_tabs");
+  if (c.typed) name += "_typing";
+  return name;
+}
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << caseName(c); }
+
 class EditKeys : public ManagerKeys, public ::testing::WithParamInterface<EscapeCase> {};
 
 TEST_P(EditKeys, EscapeIsCancelFromEveryControlAndWritesNothing) {
@@ -435,7 +450,8 @@ const EscapeCase kEscapeCases[] = {
     {L"A", 4, nullptr}, {L"A", 5, nullptr}, {L"A", 6, nullptr},    {L"D", 0, nullptr},
     {L"D", 1, nullptr},
 };
-INSTANTIATE_TEST_SUITE_P(Modes, EditKeys, ::testing::ValuesIn(kEscapeCases));
+INSTANTIATE_TEST_SUITE_P(Modes, EditKeys, ::testing::ValuesIn(kEscapeCases),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return caseName(info.param); });
 
 TEST_F(ManagerKeys, EditWindowTakesItsFirstFieldAndGoesRoundItsControlsInBothModes) {
   const long long activePk = insert({L"2024-03-21", L"0915", L"active one", L"0", L"A"});

@@ -4,15 +4,13 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
 #include "ResidentTestKit.h"
-#include "store/Connection.h"
 #include "base/Dates.h"
-#include "store/General.h"
-#include "store/Recordset.h"
 #include "store/Schema.h"
 
 namespace {
@@ -22,11 +20,65 @@ const std::wstring kAlreadyRunning =
     L"Reminder already running! Click red circle Icon in right below corner of screen!";
 const std::wstring kTodayCaption = L"Today's Reminders";
 
-std::wstring dateFromToday(long days) {
+Date dayFromToday(long days) {
   SYSTEMTIME st;
   GetLocalTime(&st);
-  return formatIsoDate(addDays(Date{st.wYear, st.wMonth, st.wDay}, days));
+  return addDays(Date{st.wYear, st.wMonth, st.wDay}, days);
 }
+
+std::wstring dateFromToday(long days) { return formatIsoDate(dayFromToday(days)); }
+
+// The day as the system's long date format spells it ("Friday, December 25, 2026").
+std::wstring systemLongDate(Date d) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(d.year);
+  st.wMonth = static_cast<WORD>(d.month);
+  st.wDay = static_cast<WORD>(d.day);
+  FILETIME ft;  // a round trip fills in the day of the week
+  SystemTimeToFileTime(&st, &ft);
+  FileTimeToSystemTime(&ft, &st);
+  wchar_t text[128] = {};
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, text, 128);
+  return text;
+}
+
+// The file straight through SQLite, past the program's connection code: a fault in that code
+// shows in the program, not in the test's own set-up.
+class RawDatabase {
+ public:
+  explicit RawDatabase(const std::wstring& path) {
+    if (sqlite3_open16(path.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "cannot open the database: " << error();
+    sqlite3_busy_timeout(db_, 5000);
+  }
+  ~RawDatabase() { sqlite3_close(db_); }
+  RawDatabase(const RawDatabase&) = delete;
+  RawDatabase& operator=(const RawDatabase&) = delete;
+
+  // Runs one statement with its values bound as text; the first column of each row, as text.
+  std::vector<std::wstring> run(const wchar_t* sql, const std::vector<std::wstring>& values = {}) {
+    std::vector<std::wstring> column;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare16_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
+      ADD_FAILURE() << "cannot prepare a statement: " << error();
+      return column;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+      sqlite3_bind_text16(st, static_cast<int>(i + 1), values[i].c_str(), -1, SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const void* t = sqlite3_column_text16(st, 0);
+      column.push_back(t ? static_cast<const wchar_t*>(t) : L"<null>");
+    }
+    if (rc != SQLITE_DONE) ADD_FAILURE() << "a statement failed: " << error();
+    sqlite3_finalize(st);
+    return column;
+  }
+  long long lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+ private:
+  std::string error() const { return db_ ? sqlite3_errmsg(db_) : "out of memory"; }
+  sqlite3* db_ = nullptr;
+};
 
 // A program folder as the user has it: the program, its tray component, the chime and
 // (unless asked otherwise) an empty database.
@@ -41,29 +93,35 @@ struct ProgramFolder {
   }
   std::wstring exe() const { return folder / L"Nudgewell.exe"; }
   std::wstring mdb() const { return folder / L"Nudgewell.mdb"; }
-  std::wstring conn() const { return makeConnString(folder.path()); }
 
   long long add(const std::wstring& date, const wchar_t* time, const wchar_t* daily, const wchar_t* text) {
-    store::Connection cn;
-    cn.Open(conn());
-    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values (?, ?, ?, ?, 'A')",
-               {store::Value(date), store::Value(time), store::Value(text), store::Value(daily)});
-    long long pk = cn.lastInsertId();
-    cn.Close();
-    return pk;
+    RawDatabase db(mdb());
+    db.run(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values (?, ?, ?, ?, 'A')",
+           {date, time, text, daily});
+    return db.lastInsertId();
   }
   std::wstring status(long long pk) {
-    store::Connection cn;
-    cn.Open(conn());
-    store::Recordset rs;
-    rs.Open(L"select rm_status from reminder_master where rm_pk = ?", cn, store::adOpenStatic,
-            store::adLockReadOnly, store::adCmdUnspecified, {store::Value(pk)});
-    std::wstring s = rs.eof() ? L"<gone>" : rs.Fields(L"rm_status").asText();
-    rs.Close();
-    cn.Close();
-    return s;
+    RawDatabase db(mdb());
+    const auto found = db.run(L"select rm_status from reminder_master where rm_pk = ?", {std::to_wstring(pk)});
+    return found.empty() ? L"<gone>" : found.front();
   }
 };
+
+// The text of the program's alert (its untitled window, with the reminders in a child), waiting
+// for it; empty when none comes.
+std::wstring waitAlertText(restest::ChildProgram& p, DWORD timeoutMs) {
+  std::wstring shown;
+  restest::waitFor(
+      [&] {
+        for (auto& w : restest::windowsOf(p.pid()))
+          if (w.visible && w.text.empty() && w.cls != L"#32770")
+            for (auto& t : w.childTexts)
+              if (t.rfind(L"Missed: ", 0) == 0 || t.rfind(L"Due: ", 0) == 0) shown = t;
+        return !shown.empty();
+      },
+      timeoutMs);
+  return shown;
+}
 
 // Starts the program and waits until its start has run to its end (the today's window).
 void startAndWaitUntilResident(restest::ChildProgram& p) {
@@ -87,18 +145,23 @@ TEST(Program, StartRetiresPastOneTimeRemindersAndWritesTheQuotedRunValue) {
     const wchar_t* time;
     const wchar_t* daily;
     const wchar_t* statusAfter;
+    const wchar_t* text;
   } rows[] = {
-      {dateFromToday(-1), L"0900", L"0", L"D"},   // yesterday, one-time
-      {dateFromToday(0), L"0001", L"0", L"A"},    // today, its minute long gone
-      {dateFromToday(-31), L"0900", L"1", L"A"},  // daily, dated last month
-      {dateFromToday(1), L"0900", L"0", L"A"},    // tomorrow
+      {dateFromToday(-1), L"0900", L"0", L"D", L"yesterday once"},
+      {dateFromToday(0), L"0001", L"0", L"A", L"today, its minute long gone"},
+      {dateFromToday(-31), L"0900", L"1", L"A", L"daily, dated last month"},
+      {dateFromToday(1), L"0900", L"0", L"A", L"tomorrow"},
   };
   std::vector<long long> pks;
-  for (const auto& r : rows) pks.push_back(pf.add(r.date, r.time, r.daily, L"row"));
+  for (const auto& r : rows) pks.push_back(pf.add(r.date, r.time, r.daily, r.text));
 
   restest::ChildProgram p(pf.exe());
   startAndWaitUntilResident(p);
   for (std::size_t i = 0; i < pks.size(); ++i) EXPECT_EQ(pf.status(pks[i]), rows[i].statusAfter) << "row " << i;
+  // Over the today's window, the alert says what was missed while the program was not running.
+  const std::wstring alert = waitAlertText(p, 15000);
+  EXPECT_EQ(alert, L"Missed: " + systemLongDate(dayFromToday(-1)) + L", 09:00 AM\r\nyesterday once")
+      << "the start did not announce the reminder it retired";
 
   std::wstring run;
   DWORD type = 0;

@@ -595,7 +595,11 @@ TEST_F(Missed, ALargeBacklogGoesIntoTheOneScrollingAlert) {
     upAtFirst = IsWindowVisible(frmShowAlert.hwnd()) != 0;
     // The user pages down a few times while the rest comes in.
     for (int i = 0; i < 3; ++i) PostMessageW(box, WM_VSCROLL, SB_PAGEDOWN, 0);
-    restest::waitFor([&] { return false; }, 200);
+    // A timer comes only once the queue holds no posted message: when it has run, the three
+    // page-downs have been handled.
+    bool paged = false;
+    restest::later([&] { paged = true; });
+    EXPECT_TRUE(restest::waitFor([&] { return paged; }, 5000)) << "the page-downs were not handled";
     placeBefore = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
     filled = restest::waitFor([] { return !frmShowAlert.txtReminder.filling(); }, 60000);
     placeAfter = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
