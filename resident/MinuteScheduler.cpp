@@ -53,7 +53,12 @@ void FrmStartup::startMinuteTimer() {
   // The windows that write reminders stop the timer around their writes; on again, it is
   // aimed at the next minute afresh.
   nw::manager::provideSchedulerSwitch([this](bool running) {
-    if (running) aimMinuteTimer();
+    if (running) {
+      aimMinuteTimer();
+      // What was just written may be due in the minute checked already: look again at once.
+      state_->tracker.recheckLastMinuteForOneTime();
+      if (hwnd()) PostMessageW(hwnd(), nw::resident::kCheckNow, 0, 0);
+    }
     tmrMain.setEnabled(running);
   });
   frmShowAlert.onAcknowledged = [this] { acknowledgeAlert(); };

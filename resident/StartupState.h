@@ -16,6 +16,8 @@
 namespace nw::resident {
 // The title of the program's boxes.
 inline constexpr const wchar_t* kTitle = L"Nudgewell";
+// Posted to the startup window for a check at once (a wake-up, a time change, a write).
+inline constexpr UINT kCheckNow = WM_APP + 2;
 }  // namespace nw::resident
 
 struct FrmStartup::State {

@@ -18,6 +18,7 @@ FrmStartup frmStartup;
 
 namespace {
 
+using nw::resident::kCheckNow;
 using nw::resident::kTitle;
 constexpr const wchar_t* kAlreadyRunning =
     L"Reminder already running! Click red circle Icon in right below corner of screen!";
@@ -25,8 +26,6 @@ constexpr UINT kMinuteIntervalMs = 60000;
 // Posted at the end of the start: the alert for what the sweep retired comes once the startup
 // window's Load has returned and the program is resident.
 constexpr UINT kAnnounceMissed = WM_APP + 1;
-// Posted when the clock was set or the machine woke: a tick at once.
-constexpr UINT kCheckNow = WM_APP + 2;
 
 }  // namespace
 

@@ -25,7 +25,12 @@ void MinuteTracker::start(const ClockReading& now) {
 MinuteSpan MinuteTracker::minutesToCheck(const ClockReading& now) const {
   const long long current = minuteNumber(now.local);
   if (!last_ || *last_ - current > kLongestSetBackMinutes) return {current, current, current};
-  if (current == *last_) return {};
+  if (current == *last_) {
+    if (!recheck_) return {};
+    MinuteSpan again{current, current, current};
+    again.oneTimeOnly = true;
+    return again;
+  }
   if (current < *last_) {
     // Shown again: looked at already, but for what has come since.
     MinuteSpan again{current, current, current};
@@ -42,6 +47,7 @@ void MinuteTracker::checked(const ClockReading& now) {
   const long long current = minuteNumber(now.local);
   if (!last_ || current > *last_ || *last_ - current > kLongestSetBackMinutes) last_ = current;
   lastUtcMs_ = now.utcMs;
+  recheck_ = false;
 }
 
 std::optional<LocalDateTime> MinuteTracker::lastChecked() const {

@@ -48,7 +48,13 @@ class MinuteTracker {
 
   std::optional<LocalDateTime> lastChecked() const;
 
+  // A window has just written a reminder: the minute checked last is looked at once more, for
+  // one-time reminders only, so that one saved for the current minute after that minute's
+  // check still fires (a one-time reminder fires once anyway).
+  void recheckLastMinuteForOneTime() { recheck_ = true; }
+
  private:
+  bool recheck_ = false;
   std::optional<long long> last_;  // the last minute checked, minutes since 1970-01-01 00:00 local
   long long lastUtcMs_ = 0;        // the real time of that check
 };

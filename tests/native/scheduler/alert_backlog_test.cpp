@@ -148,6 +148,25 @@ TEST_F(Backlog, AMinuteShownASecondTimeStillFiresAOneTimeReminderAddedSince) {
   EXPECT_EQ(db_.statuses(), (std::vector<std::wstring>{L"A", L"D"}));
 }
 
+// A reminder saved for the current minute after that minute was checked: the save asks for the
+// minute once more, and the one-time reminder fires; the daily one of that minute, shown
+// already, does not come twice.
+TEST_F(Backlog, AReminderSavedForTheMinuteCheckedAlreadyStillFires) {
+  db_.insert(daily(L"1001", L"daily, shown at 10:01"));
+  nw::resident::MinuteTracker tracker;
+  const ClockReading at{{kToday, 10, 1, 0}, utcMsOf({kToday, 10, 1, 0})};
+  tracker.checked(at);
+  checkMinutes(db_.connString(), LocalDateTime{kToday, 10, 1, 0});
+  db_.insert(oneTime(L"2025-06-10", L"1001", L"saved at 10:01:40 for 10:01"));
+  const ClockReading later{{kToday, 10, 1, 40}, utcMsOf({kToday, 10, 1, 40})};
+  EXPECT_TRUE(tracker.minutesToCheck(later).empty()) << "nothing was written: nothing to look at";
+  tracker.recheckLastMinuteForOneTime();
+  const auto r = checkMinutes(db_.connString(), tracker.minutesToCheck(later));
+  tracker.checked(later);
+  EXPECT_EQ(said(r.entries), (std::vector<Said>{{Due, kToday, L"1001", L"saved at 10:01:40 for 10:01"}}));
+  EXPECT_TRUE(tracker.minutesToCheck(later).empty()) << "asked once, looked at once";
+}
+
 // A program of the version before, which knows only reminder_master, keeps working on a
 // file this version wrote its backlog into: the statements it runs, as it runs them.
 TEST_F(Backlog, AFileWithABacklogStillWorksForTheStatementsOfTheVersionBefore) {
