@@ -181,9 +181,11 @@ void FrmStartup::acknowledgeAlert() noexcept {
     s.unacknowledgedUpTo = 0;
     return;
   } catch (const std::exception& e) {
-    failure = describe(e);
+    try {
+      failure = describe(e);
+    } catch (...) {  // no memory for the text: the box says less
+    }
   } catch (...) {
-    failure = L"Unexpected error.";
   }
   // Kept: the next check that works lets them go, and if the program ends first, they are
   // shown once more at the next start rather than never. The user hears why.

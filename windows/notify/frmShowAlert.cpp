@@ -88,11 +88,11 @@ void FrmShowAlert::Timer1_Timer() {
 }
 
 void FrmShowAlert::lblOK_Click() {
-  if (onAcknowledged) {
-    std::function<void()> acknowledged = onAcknowledged;
-    acknowledged();
-  }
+  // Gone first, then told: whatever the acknowledgement has to say (a box about a file it could
+  // not write) comes with no alert under it that later minutes could join and then lose.
+  std::function<void()> acknowledged = onAcknowledged;
   Unload();
+  if (acknowledged) acknowledged();
 }
 
 void FrmShowAlert::Form_QueryClose() {}

@@ -24,8 +24,8 @@ class FrmShowAlert : public tk::Form {
 
   // Every 400 ms: white heading without sound, then the designed red with the chime.
   void Timer1_Timer();
-  // Tells onAcknowledged, then unloads the window, which ends the flashing and returns the
-  // caller's modal show.
+  // Unloads the window, which ends the flashing and returns the caller's modal show, then
+  // tells onAcknowledged.
   void lblOK_Click();
 
   // OK was clicked: what the alert showed has been seen. An unload any other way (the end of
