@@ -102,3 +102,11 @@ std::optional<Date> nextOccurrence(Repeat r, Date anchor, Date from) noexcept {
   }
   return std::nullopt;
 }
+
+std::optional<Date> nextDueDate(Repeat r, Date anchor, Date from, int ofDay, long long notBefore) noexcept {
+  long long firstDay = notBefore / 1440 - (notBefore % 1440 < 0 ? 1 : 0);
+  if (firstDay * 1440 + ofDay < notBefore) ++firstDay;  // today's time has gone by
+  if (firstDay < -719162 || firstDay > 2932896) return std::nullopt;  // outside years 1..9999
+  const Date earliest = civilFromDays(firstDay);
+  return nextOccurrence(r, anchor, std::max(from, earliest));
+}

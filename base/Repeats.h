@@ -37,3 +37,9 @@ bool occursOn(Repeat r, Date anchor, Date d) noexcept;
 // falls on its anchor alone (nullopt after it); Daily on every day. Dates run to 9999-12-31;
 // nullopt past it.
 std::optional<Date> nextOccurrence(Repeat r, Date anchor, Date from) noexcept;
+
+// The day a repeating reminder is next due: the first day on or after `from` on which the
+// rule falls and on which its time of day `ofDay` (minutes after midnight) comes at or after
+// the minute `notBefore` (days since 1970-01-01 times 1440, plus the minute of the day). The
+// save asks with the current minute; the minute check, after a firing, with the minute after.
+std::optional<Date> nextDueDate(Repeat r, Date anchor, Date from, int ofDay, long long notBefore) noexcept;

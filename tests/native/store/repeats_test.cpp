@@ -149,3 +149,36 @@ TEST_F(RepeatTable, DamagedRowsAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+long long minuteOf(Date d, int hour, int minute) { return daysFromCivil(d) * 1440 + hour * 60 + minute; }
+
+TEST(NextDueDate, TheDayWhoseTimeIsStillToCome) {
+  const int nineThirty = 9 * 60 + 30;
+  const Date sat{2026, 12, 26}, mon{2026, 12, 28};
+  struct Case {
+    Repeat rule;
+    Date anchor, from;
+    long long notBefore;
+    Date expected;
+  } cases[] = {
+      // Saved on its own day before its time, at its minute, and after it.
+      {Repeat::Weekly, sat, sat, minuteOf(sat, 9, 0), sat},
+      {Repeat::Weekly, sat, sat, minuteOf(sat, 9, 30), sat},
+      {Repeat::Weekly, sat, sat, minuteOf(sat, 9, 31), {2027, 1, 2}},
+      // Fired on a Friday: the Monday after.
+      {Repeat::Weekdays, mon, {2027, 1, 1}, minuteOf({2027, 1, 1}, 9, 31), {2027, 1, 4}},
+      // A date chosen in the future is kept whatever the time now.
+      {Repeat::Monthly, {2027, 1, 31}, {2027, 1, 31}, minuteOf(sat, 23, 59), {2027, 1, 31}},
+      // Late in the evening of the 28th: February's day has gone, March's is the 31st.
+      {Repeat::Monthly, {2027, 1, 31}, {2027, 2, 28}, minuteOf({2027, 2, 28}, 22, 0), {2027, 3, 31}},
+  };
+  for (const Case& c : cases) {
+    const auto got = nextDueDate(c.rule, c.anchor, c.from, nineThirty, c.notBefore);
+    ASSERT_TRUE(got) << toUtf8(formatIsoDate(c.expected));
+    EXPECT_EQ(formatIsoDate(*got), formatIsoDate(c.expected));
+  }
+}
+
+}  // namespace
