@@ -53,6 +53,15 @@ bool timeInSpan(const store::Value& rm_time, long long first, long long last) {
   return t && lastAtTimeOfDay(t->hour * 60 + t->minute, first, last).has_value();
 }
 
+std::optional<long long> datedMinute(const ReminderRowView& row) {
+  if (!row.rm_status || !row.rm_status->textEquals("A") || !row.rm_time || !row.rm_date) return std::nullopt;
+  const std::optional<ReminderTime> t = parseReminderTime(row.rm_time->utf8());
+  if (!t) return std::nullopt;
+  const auto date = row.rm_date->asDate();
+  if (!date) return std::nullopt;
+  return daysFromCivil(*date) * 1440 + t->hour * 60 + t->minute;
+}
+
 std::optional<long long> lastDueMinute(const ReminderRowView& row, long long first, long long last) {
   if (first > last) return std::nullopt;
   if (!row.rm_status || !row.rm_status->textEquals("A")) return std::nullopt;

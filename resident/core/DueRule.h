@@ -41,6 +41,9 @@ bool isDue(const ReminderRowView& row, const LocalDateTime& minute);
 // of them in which the row is due, if any. A daily reminder is due once however many days the
 // span covers; a one-time reminder in the minute of its own date and time.
 std::optional<long long> lastDueMinute(const ReminderRowView& row, long long first, long long last);
+// The minute a one-time or repeating row is due in: its rm_date at its rm_time, whatever the
+// minute now; nullopt for a row that is not active or cannot be read that way.
+std::optional<long long> datedMinute(const ReminderRowView& row);
 // The time part alone: the row's time of day comes round at least once in first..last.
 bool timeInSpan(const store::Value& rm_time, long long first, long long last);
 

@@ -18,7 +18,8 @@ struct RetiredReminder {
   friend bool operator==(const RetiredReminder&, const RetiredReminder&) = default;
 };
 
-// Rows dated today or later, rows without a readable date and daily rows stay as they are.
+// Rows dated today or later, rows without a readable date, daily rows and rows that repeat by
+// another rule stay as they are.
 // The retirements go in one transaction, with an entry for each in the backlog of what the
 // alert has to show: on an error (RunError) the file is left as it was.
 // The result is oldest first: by date, then by time of day; rows whose time is not a time of

@@ -2,13 +2,25 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "resident/core/AlertBacklog.h"
 #include "resident/core/DueRule.h"
 #include "store/General.h"
 #include "store/Recordset.h"
+#include "store/Repeats.h"
 
 namespace nw::resident {
+namespace {
+
+const store::RepeatRule* repeatRuleOf(const std::unordered_map<long long, store::RepeatRule>& rules,
+                                      const store::Value& key) {
+  if (rules.empty() || key.isNull()) return nullptr;
+  const auto it = rules.find(key.asInteger());
+  return it != rules.end() && movesDate(it->second.repeat) ? &it->second : nullptr;
+}
+
+}  // namespace
 
 MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span) {
   MinuteCheckResult result;
@@ -24,34 +36,59 @@ MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan&
   const ReminderColumns columns = ReminderColumns::of(rs);
   const std::size_t textColumn = rs.fieldIndex(L"rm_text");
   const std::size_t keyColumn = rs.fieldIndex(L"rm_pk");
+  // The rules beyond daily, by key: a row with one moves on to its next day when it fires.
+  const std::unordered_map<long long, store::RepeatRule> rules = store::readRepeatRules(cn);
   std::vector<long long> minutes;  // each entry's minute, for the order
   while (!rs.eof()) {
-    // Most rows are for another time of day: the time alone rules them out, without reading
-    // the rest of the row.
     const store::Value& time = rs.Fields(columns.rm_time);
-    if (timeInSpan(time, span.first, span.last)) {
-      const bool daily = isDailyForScheduler(rs.Fields(columns.rm_daily));
-      const std::optional<long long> at =
-          span.oneTimeOnly && daily ? std::nullopt : lastDueMinute(columns.row(rs), span.first, span.last);
-      if (at) {
-        AlertEntry e;
-        e.kind = *at < span.missedBefore ? AlertEntry::Kind::Missed : AlertEntry::Kind::Due;
-        e.reminder = rs.Fields(keyColumn).asInteger();
-        e.date = fromMinuteNumber(*at).date;
-        e.rm_time = time;
-        e.text = rs.Fields(textColumn).asText();
-        // A daily reminder whose minute an alert showed already, and nobody acknowledged: the
-        // program ended and started again within that minute. It is on the alert once.
-        if (!daily || !backlogHolds(cn, e)) {
-          if (!cn.inTransaction()) cn.BeginTrans();
-          if (!daily) {
+    const store::RepeatRule* rule = repeatRuleOf(rules, rs.Fields(keyColumn));
+    const bool daily = isDailyForScheduler(rs.Fields(columns.rm_daily));
+    if (rule && daily) rule = nullptr;  // made daily by a program that knows no other rule
+    std::optional<long long> at;
+    if (rule) {
+      // Due in the span, or before it: a day it was not moved past (the program was not
+      // running, or another program wrote it) is announced as missed rather than left behind
+      // for good.
+      at = datedMinute(columns.row(rs));
+      if (at && *at > span.last) at.reset();
+    } else if (timeInSpan(time, span.first, span.last)) {
+      // Most rows are for another time of day: the time alone rules them out, without reading
+      // the rest of the row.
+      at = span.oneTimeOnly && daily ? std::nullopt : lastDueMinute(columns.row(rs), span.first, span.last);
+    }
+    if (at) {
+      AlertEntry e;
+      e.kind = *at < span.missedBefore ? AlertEntry::Kind::Missed : AlertEntry::Kind::Due;
+      e.reminder = rs.Fields(keyColumn).asInteger();
+      e.date = fromMinuteNumber(*at).date;
+      e.rm_time = time;
+      e.text = rs.Fields(textColumn).asText();
+      // A daily reminder whose minute an alert showed already, and nobody acknowledged: the
+      // program ended and started again within that minute. It is on the alert once.
+      if (!daily || !backlogHolds(cn, e)) {
+        if (!cn.inTransaction()) cn.BeginTrans();
+        if (rule) {
+          // On to the next day of its rule after the span, still active; a rule that has no
+          // day left in the calendar ends as a one-time reminder does.
+          const std::optional<Date> next =
+              nextDueDate(rule->repeat, rule->anchor, fromMinuteNumber(*at).date, minuteOfDay(time),
+                          span.last + 1);
+          if (next) {
+            rs.setField(L"rm_date", store::Value(formatIsoDate(*next)));
+            rs.Update();
+            ++result.movedOn;
+          } else {
             rs.setField(L"rm_status", store::Value(L"D"));
             rs.Update();
             ++result.retired;
           }
-          result.entries.push_back(std::move(e));
-          minutes.push_back(*at);
+        } else if (!daily) {
+          rs.setField(L"rm_status", store::Value(L"D"));
+          rs.Update();
+          ++result.retired;
         }
+        result.entries.push_back(std::move(e));
+        minutes.push_back(*at);
       }
     }
     rs.MoveNext();

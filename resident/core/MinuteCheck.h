@@ -18,6 +18,7 @@ struct MinuteCheckResult {
   std::wstring text;  // their messages alone, joined by kMessageSeparator
   bool found = false;
   int retired = 0;    // one-time reminders set to "D"
+  int movedOn = 0;    // repeating reminders moved on to their next day
 };
 
 // Reads, retires and records as one unit: if anything fails (RunError), the table and the

@@ -14,6 +14,7 @@
 #include "TempDatabase.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/MinuteTracker.h"
+#include "store/Repeats.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ struct Reminder {
   const wchar_t* time;
   bool daily;
   const wchar_t* text;
+  Repeat repeat = Repeat::None;     // a rule beyond daily
+  const wchar_t* anchor = nullptr;  // the date it was set from, when not `date`
 };
 
 struct Expect {
@@ -115,6 +118,7 @@ struct Expect {
   std::optional<LocalDateTime> at;  // the clock's minute of the (first) showing
   AlertEntry::Kind kind = AlertEntry::Kind::Due;
   const wchar_t* statusAfter = L"A";
+  const wchar_t* dateAfter = nullptr;  // rm_date after the walk, for a repeating reminder
 };
 
 struct WalkCase {
@@ -262,6 +266,35 @@ const WalkCase kCases[] = {
       {L"2026-10-25", L"0200", false, L"once in it"}},
      {{L"daily in the hour shown twice", 1, on({2026, 10, 25}, 2, 30), Due, L"A"},
       {L"once in it", 1, on({2026, 10, 25}, 2, 0), Due, L"D"}}},
+    // Repeating reminders: each fires once where a one-time reminder would, stays active, and
+    // is stored for its next day.
+    {"repeats when the US clocks go forward", Zone::UsEastern, on({2026, 3, 8}, 1, 50), on({2026, 3, 8}, 3, 10), {},
+     {{L"2026-03-08", L"0230", false, L"weekly in the skipped hour", Repeat::Weekly},
+      {L"2026-03-08", L"0215", false, L"monthly in it", Repeat::Monthly, L"2026-02-08"},
+      {L"2026-03-08", L"0305", false, L"yearly after it", Repeat::Yearly, L"2025-03-08"}},
+     {{L"weekly in the skipped hour", 1, on({2026, 3, 8}, 3, 0), Due, L"A", L"2026-03-15"},
+      {L"monthly in it", 1, on({2026, 3, 8}, 3, 0), Due, L"A", L"2026-04-08"},
+      {L"yearly after it", 1, on({2026, 3, 8}, 3, 5), Due, L"A", L"2027-03-08"}}},
+    {"repeats when the EU clocks go back", Zone::EuCentral, on({2026, 10, 25}, 1, 50), on({2026, 10, 25}, 3, 10), {},
+     {{L"2026-10-25", L"0230", false, L"weekly in the hour shown twice", Repeat::Weekly},
+      {L"2026-10-23", L"0200", false, L"weekdays in it, set on a Friday", Repeat::Weekdays}},
+     {{L"weekly in the hour shown twice", 1, on({2026, 10, 25}, 2, 30), Due, L"A", L"2026-11-01"},
+      // Its Friday went by while the program was not running: announced at once, then Monday.
+      {L"weekdays in it, set on a Friday", 1, on({2026, 10, 25}, 1, 51), Missed, L"A", L"2026-10-26"}}},
+    {"repeats through a sleep of three days", Zone::Utc, on({2026, 12, 30}, 21, 58), on({2027, 1, 2}, 22, 10),
+     {Event::Sleep, on({2026, 12, 30}, 22, 0), 3 * 24 * 60},
+     {{L"2026-12-31", L"0900", false, L"weekdays, three days in the gap", Repeat::Weekdays},
+      {L"2026-12-31", L"0900", false, L"monthly on the 31st, in the gap", Repeat::Monthly},
+      {L"2026-12-31", L"2230", false, L"yearly, in the gap", Repeat::Yearly},
+      {L"2027-01-02", L"2205", false, L"weekly, after the wake-up", Repeat::Weekly}},
+     {{L"weekdays, three days in the gap", 1, on({2027, 1, 2}, 22, 0), Missed, L"A", L"2027-01-04"},
+      {L"monthly on the 31st, in the gap", 1, on({2027, 1, 2}, 22, 0), Missed, L"A", L"2027-01-31"},
+      {L"yearly, in the gap", 1, on({2027, 1, 2}, 22, 0), Missed, L"A", L"2027-12-31"},
+      {L"weekly, after the wake-up", 1, on({2027, 1, 2}, 22, 5), Due, L"A", L"2027-01-09"}}},
+    {"repeats when the clock is set back 2 hours", Zone::Utc, on(kJune, 10, 50), on(kJune, 12, 10),
+     {Event::SetClock, on(kJune, 12, 0), -120},
+     {{L"2026-06-10", L"1100", false, L"weekly in the hours shown twice", Repeat::Weekly}},
+     {{L"weekly in the hours shown twice", 1, on(kJune, 11, 0), Due, L"A", L"2026-06-17"}}},
 };
 
 std::string text(const LocalDateTime& t) {
@@ -279,9 +312,15 @@ TEST_P(ClockWalk, EachReminderIsShownOnceAtItsMinuteOrAtOnceAfterTheGap) {
   const WalkCase& c = GetParam();
   nwtest::TempDatabase db;
   std::vector<long long> keys;
-  for (const Reminder& r : c.reminders)
+  for (const Reminder& r : c.reminders) {
     keys.push_back(db.insert(
         {Value(r.date), Value(r.time), Value(r.text), Value(r.daily ? L"1" : L"0"), Value(L"A")}));
+    if (r.repeat != Repeat::None) {
+      store::Connection cn;
+      cn.Open(db.connString());
+      store::writeRepeatRule(cn, keys.back(), {r.repeat, *parseIsoDate(r.anchor ? r.anchor : r.date)});
+    }
+  }
   const std::vector<Shown> shown = walk(c, db);
   for (std::size_t i = 0; i < c.expect.size(); ++i) {
     const Expect& e = c.expect[i];
@@ -299,6 +338,7 @@ TEST_P(ClockWalk, EachReminderIsShownOnceAtItsMinuteOrAtOnceAfterTheGap) {
       EXPECT_EQ(first->kind == Missed ? "missed" : "due", e.kind == Missed ? "missed" : "due");
     }
     EXPECT_EQ(db.status(keys[i]), e.statusAfter);
+    if (e.dateAfter) EXPECT_EQ(db.field(keys[i], L"rm_date"), e.dateAfter);
   }
 }
 

@@ -85,6 +85,16 @@ class TempDatabase {
     return rs.eof() ? L"<gone>" : rs.Fields(L"rm_status").asText();
   }
 
+  // One column of the row pk as text (a column name of the table, given by the test).
+  std::wstring field(long long pk, const std::wstring& column) const {
+    store::Connection cn;
+    cn.Open(connString());
+    store::Recordset rs;
+    rs.Open(L"Select " + column + L" from reminder_master where rm_pk = ?", cn, store::adOpenStatic,
+            store::adLockReadOnly, store::adCmdUnspecified, {store::Value(pk)});
+    return rs.eof() ? L"<gone>" : rs.Fields(column).asText();
+  }
+
   void execute(const std::wstring& sql) const {
     store::Connection cn;
     cn.Open(connString());
