@@ -142,7 +142,7 @@ LRESULT CALLBACK Form::Impl::windowProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
   if (!impl || impl->window.get() != h) return DefWindowProcW(h, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(h, GWLP_USERDATA, 0);
-    impl->window.release();
+    impl->window.detach();
     return DefWindowProcW(h, msg, wParam, lParam);
   }
   return detail::guarded([&] { return impl->handle(msg, wParam, lParam); });
@@ -246,7 +246,7 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         for (Timer::Impl* t : timers) t->running = false;
         for (auto it = controls.rbegin(); it != controls.rend(); ++it) (*it)->destroyWindow();
         byWindow.clear();
-        tooltip.release();
+        tooltip.detach();
         loaded = false;
         controlsReady = false;
         unloading = false;
@@ -297,7 +297,7 @@ Form::~Form() {
   Impl& m = *impl_;
   m.dying = true;
   if (detail::processEnding()) {
-    m.window.release();
+    m.window.detach();
     return;
   }
   // Controls and timers that outlive their form (members of something else) let go of it.

@@ -219,7 +219,7 @@ STDMETHODIMP Perchlight::put_Icon(VARIANT vNewValue) {
     for (int depth = 0; depth < 4 && V_VT(value.get()) == VT_DISPATCH; ++depth) {
       Variant inner;
       if (FAILED(defaultValue(V_DISPATCH(value.get()), inner.get()))) return S_OK;  // no value: not numeric
-      value.clear();
+      value.reset();
       hr = VariantCopyInd(value.get(), inner.get());
       if (FAILED(hr)) return reportError(hr, describe(hr));
     }
