@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "ErrorInfo.h"
-#include "Module.h"
 #include "Perchlight.h"
+#include "ServerLifetime.h"
 
 namespace nw::tray {
 

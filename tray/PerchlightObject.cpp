@@ -6,7 +6,7 @@
 #include <new>
 
 #include "ErrorInfo.h"
-#include "Module.h"
+#include "ServerLifetime.h"
 #include "TrayCore.h"
 
 namespace nw::tray {
