@@ -80,6 +80,8 @@ bool reflectToChild(Form& form, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
 
 // The window class of the containers inside a form (tab pages).
 const wchar_t* pageClassName();
+// The window class of every form; the setup finds the running program by it.
+const wchar_t* formClassName();
 
 // The text of a window (a caption, a box's contents); empty for no window.
 std::wstring windowText(HWND h);
@@ -131,6 +133,10 @@ struct Form::Impl {
 
   static LRESULT CALLBACK windowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+  bool onDialogCommand(WORD command); // Enter (IDOK) and Escape (IDCANCEL); true when taken
+  void onTimer(UINT_PTR id);
+  bool onActivate(WPARAM wParam);     // true when it set the focus itself
+  void unloadDestroyedWindow();       // the window was destroyed from outside the toolkit
   void teardown();                    // destroys the window and everything of this load
   void endModal();
   HWND tooltipWindow();
