@@ -77,11 +77,10 @@ class Variant {
 
   VARIANT* get() { return &v_; }
   const VARIANT* get() const { return &v_; }
-  VARIANT* operator&() { return &v_; }
   VARIANT* operator->() { return &v_; }
   const VARIANT* operator->() const { return &v_; }
   void reset() { VariantClear(&v_); }
-  void clear() { reset(); }
+  VARIANT* put() { reset(); return &v_; }
 
   void setObject(IDispatch* object) {
     reset();
@@ -163,8 +162,42 @@ struct MenuFree {
   static bool valid(HMENU h) { return h != nullptr; }
   static void free(HMENU h) { DestroyMenu(h); }
 };
+// A window may already be gone when its owner lets go (the system destroys children with their
+// parent), so only a window that still exists is destroyed.
+struct WindowFree {
+  static bool valid(HWND h) { return h != nullptr; }
+  static void free(HWND h) { if (IsWindow(h)) DestroyWindow(h); }
+};
+struct IconFree {
+  static bool valid(HICON h) { return h != nullptr; }
+  static void free(HICON h) { DestroyIcon(h); }
+};
+struct GdiObjectFree {
+  static bool valid(HGDIOBJ h) { return h != nullptr; }
+  static void free(HGDIOBJ h) { DeleteObject(h); }
+};
 
 using UniqueHandle = UniqueOf<HANDLE, HandleFree>;    // kernel objects: threads, mutexes, files
 using UniqueMenu = UniqueOf<HMENU, MenuFree>;          // CreatePopupMenu
 using UniqueLibrary = UniqueOf<HMODULE, LibraryFree>;  // LoadLibrary
 using UniqueRegKey = UniqueOf<HKEY, RegKeyFree>;       // RegCreateKeyEx, RegOpenKeyEx
+using UniqueWindow = UniqueOf<HWND, WindowFree>;           // CreateWindowEx
+using UniqueIcon = UniqueOf<HICON, IconFree>;              // LoadImage(IMAGE_ICON), CreateIcon
+using UniqueGdiObject = UniqueOf<HGDIOBJ, GdiObjectFree>;  // fonts, brushes, pens, bitmaps
+
+// A device context borrowed with GetDC for a scope, given back with ReleaseDC. Empty when the
+// system had none to give.
+class ScopedDC {
+ public:
+  explicit ScopedDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ScopedDC(const ScopedDC&) = delete;
+  ScopedDC& operator=(const ScopedDC&) = delete;
+  ~ScopedDC() { if (dc_) ReleaseDC(window_, dc_); }
+
+  HDC get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};

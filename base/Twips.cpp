@@ -4,11 +4,12 @@
 
 #include <cmath>
 
+#include "base/Owners.h"
+
 namespace {
 int queryDpi(int index) {
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, index) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  ScopedDC screen(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen.get(), index) : 96;
   return dpi > 0 ? dpi : 96;
 }
 

@@ -60,6 +60,21 @@ AllowSkipFiles off  ; a file that cannot be written stops the setup instead of b
 !define EXIT_FOLDER 3
 !define EXIT_BUSY 4
 !define EXIT_NEWER 5
+!define EXIT_HELD 2  ; the uninstaller's: a file of the program is held open
+
+; The program's windows, as the setup finds a running copy: their class (the toolkit's form
+; class) and the title every one of them carries.
+!define WINDOW_CLASS "NudgewellForm"
+!define WINDOW_TITLE "Nudgewell"
+
+; The program's own files in its folder, beside its reminders (Nudgewell.mdb) and its
+; uninstaller: each use inserts the macro it names once for each of them, so that the setup, its
+; size, its rollback and the uninstall all read this one list.
+!macro PROGRAM_FILES each
+  !insertmacro ${each} "Nudgewell.exe"
+  !insertmacro ${each} "Perchlight.dll"
+  !insertmacro ${each} "chimes.wav"
+!macroend
 
 Name "Nudgewell"
 Caption "Nudgewell ${VERSION} Setup"
@@ -170,97 +185,119 @@ Function ${un}longPath
 FunctionEnd
 !macroend
 
-; Closes a running Nudgewell the way Windows does: its windows of the class NudgewellForm titled
-; "Nudgewell" (the invisible startup window among them) are sent WM_CLOSE, on which the program
-; removes its icon and ends. Only a copy that is still there after a few seconds is ended by
-; force. With 1 on the stack, a copy that runs from another folder than $INSTDIR is left alone.
-; Sets $closedRunning to 1 when it closed a copy.
 !macro CLOSE_RUNNING un
-Function ${un}closeRunning
-  Exch $R8  ; 1: only a copy whose program file lies in $INSTDIR
+; The process of the first window of a running Nudgewell in $R1, 0 when there is none. With $R8
+; 1, only a copy whose program file lies in $INSTDIR counts.
+Function ${un}findRunning
   Push $R0
-  Push $R1
   Push $R2
   Push $R3
-  Push $R4
   Push $R5
+  StrCpy $R0 0
+  StrCpy $R1 0
+  ${Do}
+    FindWindow $R0 "${WINDOW_CLASS}" "${WINDOW_TITLE}" "" $R0
+    ${IfThen} $R0 = 0 ${|} ${ExitDo} ${|}
+    System::Call 'user32::GetWindowThreadProcessId(p R0, *i .R1)'
+    ${If} $R8 = 1
+      ; PROCESS_QUERY_LIMITED_INFORMATION
+      System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i R1) p .R2'
+      StrCpy $R5 ""
+      ${If} $R2 <> 0
+        System::Call 'kernel32::QueryFullProcessImageNameW(p R2, i 0, w .R5, *i ${NSIS_MAX_STRLEN})'
+        System::Call 'kernel32::CloseHandle(p R2)'
+      ${EndIf}
+      ; Both in their long form, so an 8.3 spelling of the same folder still matches.
+      Push $R5
+      Call ${un}longPath
+      Pop $R5
+      Push "$INSTDIR\Nudgewell.exe"
+      Call ${un}longPath
+      Pop $R3
+      ; When the program's path cannot be read it counts as this folder's copy.
+      ${If} $R5 != ""
+      ${AndIf} $R5 != $R3
+        StrCpy $R1 0
+        ${Continue}
+      ${EndIf}
+    ${EndIf}
+    ${ExitDo}
+  ${Loop}
+  Pop $R5
+  Pop $R3
+  Pop $R2
+  Pop $R0
+FunctionEnd
+
+; Sends WM_CLOSE to every window of the program in process $R1, as Windows does at the end of a
+; logon: the program removes its icon and ends.
+Function ${un}askToClose
+  Push $R0
+  Push $R3
+  StrCpy $R0 0
+  ${Do}
+    FindWindow $R0 "${WINDOW_CLASS}" "${WINDOW_TITLE}" "" $R0
+    ${IfThen} $R0 = 0 ${|} ${ExitDo} ${|}
+    System::Call 'user32::GetWindowThreadProcessId(p R0, *i .R3)'
+    ${If} $R3 = $R1
+      System::Call 'user32::PostMessageW(p R0, i ${WM_CLOSE}, p 0, p 0)'
+    ${EndIf}
+  ${Loop}
+  Pop $R3
+  Pop $R0
+FunctionEnd
+
+; Waits a few seconds for the process that was asked to close, whose handle (SYNCHRONIZE |
+; PROCESS_TERMINATE) is in $R2, and ends it by force when it is still there; closes the handle.
+; Without a handle ($R2 0) it waits for the program's windows to go instead.
+Function ${un}waitForClose
+  Push $R0
+  Push $R4
+  ${If} $R2 <> 0
+    System::Call 'kernel32::WaitForSingleObject(p R2, i 5000) i .R4'
+    ${If} $R4 <> 0
+      DetailPrint "Nudgewell did not close; ending it"
+      System::Call 'kernel32::TerminateProcess(p R2, i 1)'
+      System::Call 'kernel32::WaitForSingleObject(p R2, i 5000)'
+    ${EndIf}
+    System::Call 'kernel32::CloseHandle(p R2)'
+  ${Else}
+    StrCpy $R4 0
+    ${Do}
+      Sleep 100
+      IntOp $R4 $R4 + 1
+      FindWindow $R0 "${WINDOW_CLASS}" "${WINDOW_TITLE}"
+      ${IfThen} $R0 = 0 ${|} ${ExitDo} ${|}
+    ${LoopUntil} $R4 >= 50
+  ${EndIf}
+  Pop $R4
+  Pop $R0
+FunctionEnd
+
+; Closes a running Nudgewell the way Windows does, and ends by force only a copy that is still
+; there after a few seconds; a few rounds, for copies started meanwhile. With 1 on the stack, a
+; copy that runs from another folder than $INSTDIR is left alone. Sets $closedRunning to 1 when
+; it closed a copy.
+Function ${un}closeRunning
+  Exch $R8  ; 1: only a copy whose program file lies in $INSTDIR
+  Push $R1
+  Push $R2
   Push $R9
   StrCpy $R9 0
   ${DoWhile} $R9 < 3
     IntOp $R9 $R9 + 1
-    ; The first window of the program; its process is the one to close.
-    StrCpy $R0 0
-    StrCpy $R1 0
-    ${Do}
-      FindWindow $R0 "NudgewellForm" "Nudgewell" "" $R0
-      ${IfThen} $R0 = 0 ${|} ${ExitDo} ${|}
-      System::Call 'user32::GetWindowThreadProcessId(p R0, *i .R1)'
-      ${If} $R8 = 1
-        ; PROCESS_QUERY_LIMITED_INFORMATION
-        System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i R1) p .R2'
-        StrCpy $R5 ""
-        ${If} $R2 <> 0
-          System::Call 'kernel32::QueryFullProcessImageNameW(p R2, i 0, w .R5, *i ${NSIS_MAX_STRLEN})'
-          System::Call 'kernel32::CloseHandle(p R2)'
-        ${EndIf}
-        ; Both in their long form, so an 8.3 spelling of the same folder still matches.
-        Push $R5
-        Call ${un}longPath
-        Pop $R5
-        Push "$INSTDIR\Nudgewell.exe"
-        Call ${un}longPath
-        Pop $R3
-        ; When the program's path cannot be read it counts as this folder's copy.
-        ${If} $R5 != ""
-        ${AndIf} $R5 != $R3
-          StrCpy $R1 0
-          ${Continue}
-        ${EndIf}
-      ${EndIf}
-      ${ExitDo}
-    ${Loop}
+    Call ${un}findRunning
     ${IfThen} $R1 = 0 ${|} ${ExitDo} ${|}
-
     DetailPrint "Closing the running Nudgewell"
     ; SYNCHRONIZE | PROCESS_TERMINATE
     System::Call 'kernel32::OpenProcess(i 0x100001, i 0, i R1) p .R2'
-    ; Every such window of that process is asked to close.
-    StrCpy $R0 0
-    ${Do}
-      FindWindow $R0 "NudgewellForm" "Nudgewell" "" $R0
-      ${IfThen} $R0 = 0 ${|} ${ExitDo} ${|}
-      System::Call 'user32::GetWindowThreadProcessId(p R0, *i .R3)'
-      ${If} $R3 = $R1
-        System::Call 'user32::PostMessageW(p R0, i ${WM_CLOSE}, p 0, p 0)'
-      ${EndIf}
-    ${Loop}
+    Call ${un}askToClose
     StrCpy $closedRunning 1
-    ${If} $R2 <> 0
-      System::Call 'kernel32::WaitForSingleObject(p R2, i 5000) i .R4'
-      ${If} $R4 <> 0
-        DetailPrint "Nudgewell did not close; ending it"
-        System::Call 'kernel32::TerminateProcess(p R2, i 1)'
-        System::Call 'kernel32::WaitForSingleObject(p R2, i 5000)'
-      ${EndIf}
-      System::Call 'kernel32::CloseHandle(p R2)'
-    ${Else}
-      ; No handle on the process: wait for its windows to go.
-      StrCpy $R4 0
-      ${Do}
-        Sleep 100
-        IntOp $R4 $R4 + 1
-        FindWindow $R0 "NudgewellForm" "Nudgewell"
-        ${IfThen} $R0 = 0 ${|} ${ExitDo} ${|}
-      ${LoopUntil} $R4 >= 50
-    ${EndIf}
+    Call ${un}waitForClose
   ${Loop}
   Pop $R9
-  Pop $R5
-  Pop $R4
-  Pop $R3
   Pop $R2
   Pop $R1
-  Pop $R0
   Pop $R8
 FunctionEnd
 !macroend
@@ -608,10 +645,8 @@ Function programSize
   Push $1
   Push $2
   StrCpy $0 0
-  !insertmacro ADD_FILE_SIZE "Nudgewell.exe"
-  !insertmacro ADD_FILE_SIZE "Perchlight.dll"
+  !insertmacro PROGRAM_FILES ADD_FILE_SIZE
   !insertmacro ADD_FILE_SIZE "Nudgewell.mdb"
-  !insertmacro ADD_FILE_SIZE "chimes.wav"
   !insertmacro ADD_FILE_SIZE "${UNINSTALLER}"
   Pop $2
   Pop $1
@@ -629,6 +664,12 @@ Function removeOldUninstaller
   Pop $0
 FunctionEnd
 
+!macro DELETE_OLD_COPY_FILE name
+  Delete "$installedDir\${name}"
+!macroend
+!macro INSTALL_FILE name
+  File "${DIST}\${name}"
+!macroend
 Section "Nudgewell" SecProgram
   SectionIn RO
   SetShellVarContext current
@@ -644,9 +685,7 @@ Section "Nudgewell" SecProgram
   StrCpy $wroteFiles 1
   SetOutPath "$INSTDIR"
   SetOverwrite on
-  File "${DIST}\Nudgewell.exe"
-  File "${DIST}\Perchlight.dll"
-  File "${DIST}\chimes.wav"
+  !insertmacro PROGRAM_FILES INSTALL_FILE
   ; The reminders are the user's: an existing database is never replaced, whatever it holds. A
   ; setup into another folder than the installed copy's brings that copy's reminders along.
   ${IfNot} ${FileExists} "$INSTDIR\Nudgewell.mdb"
@@ -702,9 +741,7 @@ Section "Nudgewell" SecProgram
   ; that folder stays, and so does the folder then.
   ${If} $moving = 1
     DetailPrint "Removing Nudgewell from $installedDir"
-    Delete "$installedDir\Nudgewell.exe"
-    Delete "$installedDir\Perchlight.dll"
-    Delete "$installedDir\chimes.wav"
+    !insertmacro PROGRAM_FILES DELETE_OLD_COPY_FILE
     Delete "$installedDir\${UNINSTALLER}"
     Push $INSTDIR
     StrCpy $INSTDIR $installedDir
@@ -732,6 +769,9 @@ Function .onInstSuccess
   ${EndIf}
 FunctionEnd
 
+!macro ROLLBACK_FILE name
+  Delete "$INSTDIR\${name}"
+!macroend
 Function .onInstFailed
   ; A setup that could not finish takes back what it put there, and only that. A first install
   ; takes its program files away again; an upgrade keeps whatever of the old program is still
@@ -742,9 +782,7 @@ Function .onInstFailed
   ; elsewhere are not its to take.
   ${If} $wroteFiles = 1
     ${If} $freshInstall = 1
-      Delete "$INSTDIR\Nudgewell.exe"
-      Delete "$INSTDIR\Perchlight.dll"
-      Delete "$INSTDIR\chimes.wav"
+      !insertmacro PROGRAM_FILES ROLLBACK_FILE
       Delete "$INSTDIR\${UNINSTALLER}"
     ${EndIf}
     ${If} $madeDatabase = 1
@@ -991,9 +1029,7 @@ Section "Uninstall"
   ; cannot finish leaves the copy whole and working (started again when it was running), with
   ; its uninstaller and its entry for a second try.
   StrCpy $R2 ""
-  !insertmacro UN_HELD "Nudgewell.exe"
-  !insertmacro UN_HELD "Perchlight.dll"
-  !insertmacro UN_HELD "chimes.wav"
+  !insertmacro PROGRAM_FILES UN_HELD
   ${If} $R0 = 1
     !insertmacro UN_HELD "Nudgewell.mdb"
   ${EndIf}
@@ -1002,7 +1038,7 @@ Section "Uninstall"
     ${If} $closedRunning = 1
       Call un.startProgram
     ${EndIf}
-    SetErrorLevel ${EXIT_FAILED}
+    SetErrorLevel ${EXIT_HELD}
     ; Aborted, so that the last page says the uninstall did not complete.
     Abort
   ${EndIf}
@@ -1029,9 +1065,7 @@ Section "Uninstall"
   StrCpy $R1 $0
 
   StrCpy $R2 ""
-  !insertmacro UN_DELETE "Nudgewell.exe"
-  !insertmacro UN_DELETE "Perchlight.dll"
-  !insertmacro UN_DELETE "chimes.wav"
+  !insertmacro PROGRAM_FILES UN_DELETE
   ${If} $R0 = 1
     !insertmacro UN_DELETE "Nudgewell.mdb"
   ${EndIf}
@@ -1039,7 +1073,7 @@ Section "Uninstall"
     ; Opened by another program since the check. The uninstaller and its entry stay, to finish
     ; the uninstall once that program is closed.
     MessageBox MB_OK|MB_ICONEXCLAMATION "${UN_HELD_TEXT}" /SD IDOK
-    SetErrorLevel ${EXIT_FAILED}
+    SetErrorLevel ${EXIT_HELD}
     Abort
   ${EndIf}
 

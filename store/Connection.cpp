@@ -4,8 +4,8 @@
 #include <cwctype>
 #include <utility>
 
-#include "store/Sqlite.h"
 #include "base/Text.h"
+#include "store/Sqlite.h"
 
 namespace store {
 
@@ -28,7 +28,10 @@ std::wstring sentence(const char* message) {
 
 }  // namespace
 
-void Connection::Closer::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+namespace detail {
+void CloseDatabase::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+void FinalizeStatement::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+}  // namespace detail
 
 void raiseSqlite(sqlite3* db, int rc, const std::wstring& path) {
   const int primary = rc & 0xFF;
@@ -151,7 +154,7 @@ void Connection::Open(const std::wstring& connectionString, const std::wstring&,
   // handle is not needed.
   const int rc = sqlite3_open_v2(pathUtf8.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
-  std::unique_ptr<sqlite3, Closer> db(raw);
+  detail::Database db(raw);
   if (rc != SQLITE_OK) {
     if ((rc & 0xFF) == SQLITE_CANTOPEN) {
       if (!detail::fileExists(pathUtf8))

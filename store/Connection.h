@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "base/RunError.h"
+#include "store/SqliteHandles.h"
 #include "store/Value.h"
-
-struct sqlite3;
 
 namespace store {
 
@@ -45,10 +44,7 @@ class Connection {
   sqlite3* handle() const;  // for the store itself; nullptr when closed
 
  private:
-  struct Closer {
-    void operator()(sqlite3* db) const noexcept;
-  };
-  std::unique_ptr<sqlite3, Closer> db_;
+  detail::Database db_;
   std::wstring path_;
 };
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "store/Numbers.h"
 #include "base/RunError.h"
+#include "store/Numbers.h"
 
 std::wstring sConnString;
 std::vector<long long> arrReminderPk(1, 0);

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "store/Sqlite.h"
 #include "base/Text.h"
+#include "store/Sqlite.h"
 
 namespace store {
 
@@ -46,8 +46,6 @@ void Recordset::recycle() noexcept {
   arena_.clear();
   arena_.shrink_to_fit();
 }
-
-void Recordset::StmtCloser::operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
 
 void Recordset::Open(const std::wstring& sql, Connection& active, CursorType, LockType lock,
                      long, const std::vector<Value>& params) {

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "store/Connection.h"
-
-struct sqlite3_stmt;
+#include "store/SqliteHandles.h"
 
 namespace store {
 
@@ -72,10 +71,6 @@ class Recordset {
   void putCell(Cell& cell, const Value& v);
   void enterRow();
 
-  struct StmtCloser {
-    void operator()(sqlite3_stmt* s) const noexcept;
-  };
-
   Connection* conn_ = nullptr;
   sqlite3* db_ = nullptr;  // the handle the rows came from
   bool open_ = false;
@@ -91,7 +86,7 @@ class Recordset {
   mutable std::vector<Value> rowValues_;
   mutable std::vector<unsigned char> rowMade_;
   // The last UPDATE prepared, kept while the same columns change row after row.
-  std::unique_ptr<sqlite3_stmt, StmtCloser> update_;
+  detail::Stmt update_;
   std::string updateSql_;
 };
 

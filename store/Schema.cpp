@@ -2,12 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <memory>
-
-#include "store/Connection.h"
 #include "base/RunError.h"
-#include "store/Sqlite.h"
 #include "base/Text.h"
+#include "store/Connection.h"
+#include "store/Sqlite.h"
 #include "store_schema_sql.h"  // kSchemaSql, made from schema.sql at build time
 
 namespace store {
@@ -21,10 +19,7 @@ void createDatabase(const std::wstring& path) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(pathUtf8.c_str(), &raw,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  struct Closer {
-    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
-  };
-  std::unique_ptr<sqlite3, Closer> db(raw);
+  detail::Database db(raw);
   if (rc != SQLITE_OK) raiseSqlite(db.get(), rc, path);
   const int r = sqlite3_exec(db.get(), kSchemaSql, nullptr, nullptr, nullptr);
   if (r != SQLITE_OK) raiseSqlite(db.get(), r, path);

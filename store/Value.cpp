@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "store/Numbers.h"
 #include "base/RunError.h"
 #include "base/Text.h"
+#include "store/Numbers.h"
 
 namespace store {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/RunError.h"
-#include "store/Schema.h"
 #include "base/Text.h"
+#include "store/Schema.h"
 
 namespace {
 

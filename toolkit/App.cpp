@@ -83,6 +83,7 @@ bool isFormWindow(HWND h) {
 }
 
 const wchar_t* pageClassName() { return kPageClass; }
+const wchar_t* formClassName() { return kFormClass; }
 
 HWND hiddenOwner() {
   // Never destroyed: destroying it would take every form it owns down with it, and at the end

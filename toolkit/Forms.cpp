@@ -142,7 +142,7 @@ LRESULT CALLBACK Form::Impl::windowProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
   if (!impl || impl->window.get() != h) return DefWindowProcW(h, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(h, GWLP_USERDATA, 0);
-    impl->window.release();
+    impl->window.detach();
     return DefWindowProcW(h, msg, wParam, lParam);
   }
   return detail::guarded([&] { return impl->handle(msg, wParam, lParam); });
@@ -165,17 +165,7 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_COMMAND:
-      // The dialog navigation reports Enter as IDOK: the focused control does what Enter means
-      // to it (a button is clicked). Escape comes as IDCANCEL: the form's Cancel.
-      if (lParam == 0 && LOWORD(wParam) == IDOK) {
-        HWND focus = GetFocus();
-        if (Control* c = focus ? self->controlFor(focus) : nullptr) dispatch([c] { c->activate(); });
-        return 0;
-      }
-      if (lParam == 0 && LOWORD(wParam) == IDCANCEL) {
-        dispatch([this] { self->Form_Cancel(); });
-        return 0;
-      }
+      if (lParam == 0 && onDialogCommand(LOWORD(wParam))) return 0;
       [[fallthrough]];
     case WM_NOTIFY:
     case WM_DRAWITEM:
@@ -188,13 +178,7 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_TIMER:
-      for (Timer::Impl* t : timers) {
-        if (t->id == wParam && t->running) {
-          std::function<void()> tick = t->self->onTimer;
-          dispatch(tick);
-          break;
-        }
-      }
+      onTimer(wParam);
       return 0;
     case WM_SETCURSOR:
       if (mousePointer() == 11) {
@@ -203,21 +187,7 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(h, focus)) lastFocus = focus;
-      } else if (!HIWORD(wParam)) {
-        // Back to the control that had the focus, else to the first in the tab order.
-        if (lastFocus && IsWindow(lastFocus) && IsChild(h, lastFocus) && IsWindowVisible(lastFocus) &&
-            IsWindowEnabled(lastFocus)) {
-          SetFocus(lastFocus);
-        } else if (Control* first = detail::firstTabStop(*self)) {
-          SetFocus(first->hwnd());
-        } else {
-          SetFocus(h);
-        }
-        return 0;
-      }
+      if (onActivate(wParam)) return 0;
       break;
     case WM_GETMINMAXINFO:
       if (design.noSmallerThanDesign) {
@@ -238,25 +208,72 @@ LRESULT Form::Impl::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam) dispatch([this] { self->Unload(); });
       return 0;
     case WM_DESTROY:
-      if (loaded && !unloading) {
-        // Destroyed from outside the toolkit: it is an unload all the same.
-        unloading = true;
-        if (!dying) dispatch([this] { self->Form_Unload(); });
-        endModal();
-        for (Timer::Impl* t : timers) t->running = false;
-        for (auto it = controls.rbegin(); it != controls.rend(); ++it) (*it)->destroyWindow();
-        byWindow.clear();
-        tooltip.release();
-        loaded = false;
-        controlsReady = false;
-        unloading = false;
-        formUnloaded();
-      }
+      if (loaded && !unloading) unloadDestroyedWindow();
       break;
     default:
       break;
   }
   return DefWindowProcW(h, msg, wParam, lParam);
+}
+
+bool Form::Impl::onDialogCommand(WORD command) {
+  // The dialog navigation reports Enter as IDOK: the focused control does what Enter means to
+  // it (a button is clicked). Escape comes as IDCANCEL: the form's Cancel.
+  if (command == IDOK) {
+    HWND focus = GetFocus();
+    if (Control* c = focus ? self->controlFor(focus) : nullptr) dispatch([c] { c->activate(); });
+    return true;
+  }
+  if (command == IDCANCEL) {
+    dispatch([this] { self->Form_Cancel(); });
+    return true;
+  }
+  return false;
+}
+
+void Form::Impl::onTimer(UINT_PTR id) {
+  for (Timer::Impl* t : timers) {
+    if (t->id == id && t->running) {
+      std::function<void()> tick = t->self->onTimer;
+      dispatch(tick);
+      return;
+    }
+  }
+}
+
+bool Form::Impl::onActivate(WPARAM wParam) {
+  HWND h = window.get();
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(h, focus)) lastFocus = focus;
+    return false;
+  }
+  if (HIWORD(wParam)) return false;  // minimised
+  // Back to the control that had the focus, else to the first in the tab order.
+  if (lastFocus && IsWindow(lastFocus) && IsChild(h, lastFocus) && IsWindowVisible(lastFocus) &&
+      IsWindowEnabled(lastFocus)) {
+    SetFocus(lastFocus);
+  } else if (Control* first = detail::firstTabStop(*self)) {
+    SetFocus(first->hwnd());
+  } else {
+    SetFocus(h);
+  }
+  return true;
+}
+
+void Form::Impl::unloadDestroyedWindow() {
+  // Destroyed from outside the toolkit: it is an unload all the same.
+  unloading = true;
+  if (!dying) dispatch([this] { self->Form_Unload(); });
+  endModal();
+  for (Timer::Impl* t : timers) t->running = false;
+  for (auto it = controls.rbegin(); it != controls.rend(); ++it) (*it)->destroyWindow();
+  byWindow.clear();
+  tooltip.detach();
+  loaded = false;
+  controlsReady = false;
+  unloading = false;
+  formUnloaded();
 }
 
 void Form::Impl::teardown() {
@@ -297,7 +314,7 @@ Form::~Form() {
   Impl& m = *impl_;
   m.dying = true;
   if (detail::processEnding()) {
-    m.window.release();
+    m.window.detach();
     return;
   }
   // Controls and timers that outlive their form (members of something else) let go of it.
@@ -407,7 +424,7 @@ void Form::Load() {
   m.lastFocus = nullptr;
   m.tabOrder.clear();
   m.cancelButton = nullptr;
-  HWND hwnd = CreateWindowExW(ex, L"NudgewellForm", d.caption.c_str(), style, x, y, w, h, owner, nullptr,
+  HWND hwnd = CreateWindowExW(ex, detail::formClassName(), d.caption.c_str(), style, x, y, w, h, owner, nullptr,
                               detail::moduleInstance(), &m);
   if (!hwnd) {
     m.background.reset();

@@ -1,33 +1,13 @@
 #pragma once
 #include <windows.h>
 
-#include <utility>
+#include "base/Owners.h"
 
 namespace tk {
 
 // One icon handle from LoadImage, destroyed with the object. A window only borrows the icons
 // it shows, so whoever hands them to it keeps these for as long as the window may use them.
-class OwnedIcon {
- public:
-  OwnedIcon() = default;
-  explicit OwnedIcon(HICON icon) : icon_(icon) {}
-  ~OwnedIcon() { reset(); }
-  OwnedIcon(const OwnedIcon&) = delete;
-  OwnedIcon& operator=(const OwnedIcon&) = delete;
-  OwnedIcon(OwnedIcon&& other) noexcept : icon_(std::exchange(other.icon_, nullptr)) {}
-  OwnedIcon& operator=(OwnedIcon&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.icon_, nullptr));
-    return *this;
-  }
-  void reset(HICON icon = nullptr) noexcept {
-    if (HICON old = std::exchange(icon_, icon)) DestroyIcon(old);
-  }
-  HICON get() const { return icon_; }
-  explicit operator bool() const { return icon_ != nullptr; }
-
- private:
-  HICON icon_ = nullptr;
-};
+using OwnedIcon = UniqueIcon;
 
 // An icon resource at one size; empty when the module has none (a test program carries no
 // icons). module nullptr: the program file.

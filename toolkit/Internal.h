@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Owners.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 
@@ -17,51 +18,19 @@ namespace tk::detail {
 
 // ---- handle owners ----------------------------------------------------------------------
 
-class UniqueWindow {
- public:
-  UniqueWindow() = default;
-  explicit UniqueWindow(HWND h) : h_(h) {}
-  ~UniqueWindow() { reset(); }
-  UniqueWindow(UniqueWindow&& o) noexcept : h_(o.release()) {}
-  UniqueWindow& operator=(UniqueWindow&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  UniqueWindow(const UniqueWindow&) = delete;
-  UniqueWindow& operator=(const UniqueWindow&) = delete;
-  HWND get() const { return h_; }
-  HWND release() {
-    HWND h = h_;
-    h_ = nullptr;
-    return h;
-  }
-  void reset(HWND h = nullptr) {
-    HWND old = h_;
-    h_ = h;
-    if (old && IsWindow(old)) DestroyWindow(old);
-  }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HWND h_ = nullptr;
-};
+// The windows of a form are owned as every other handle is (base/Owners.h).
+using ::UniqueWindow;
 
 // Counts the GDI objects the toolkit itself holds, so a test can see that a form's load and
 // unload give back everything they took (GetGuiResources is not available everywhere).
 int liveGdiObjects();
 
-// One font or brush the toolkit created; deleted with its last user.
-class GdiObject {
- public:
-  explicit GdiObject(HGDIOBJ h, bool owned);
-  ~GdiObject();
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  HGDIOBJ get() const { return h_; }
-
- private:
-  HGDIOBJ h_;
-  bool owned_;
+// One font or brush the toolkit uses, deleted with its last user. What the toolkit made is held
+// by its owner; what the system keeps (a system colour's brush, the stock font) is only borrowed.
+struct GdiObject {
+  UniqueGdiObject made;
+  HGDIOBJ borrowed = nullptr;
+  HGDIOBJ get() const { return made ? made.get() : borrowed; }
 };
 using FontRef = std::shared_ptr<const GdiObject>;
 using BrushRef = std::shared_ptr<const GdiObject>;
@@ -111,6 +80,8 @@ bool reflectToChild(Form& form, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
 
 // The window class of the containers inside a form (tab pages).
 const wchar_t* pageClassName();
+// The window class of every form; the setup finds the running program by it.
+const wchar_t* formClassName();
 
 // The text of a window (a caption, a box's contents); empty for no window.
 std::wstring windowText(HWND h);
@@ -162,6 +133,10 @@ struct Form::Impl {
 
   static LRESULT CALLBACK windowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT msg, WPARAM wParam, LPARAM lParam);
+  bool onDialogCommand(WORD command); // Enter (IDOK) and Escape (IDCANCEL); true when taken
+  void onTimer(UINT_PTR id);
+  bool onActivate(WPARAM wParam);     // true when it set the focus itself
+  void unloadDestroyedWindow();       // the window was destroyed from outside the toolkit
   void teardown();                    // destroys the window and everything of this load
   void endModal();
   HWND tooltipWindow();

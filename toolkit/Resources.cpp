@@ -6,13 +6,12 @@
 #include <map>
 #include <tuple>
 
-#include "toolkit/Internal.h"
 #include "base/Twips.h"
+#include "toolkit/Internal.h"
 
 namespace tk::detail {
 
 namespace {
-int g_liveGdi = 0;
 
 // Weak entries: the caches never keep an object alive by themselves. Heap-held and never
 // freed, because forms are program-wide objects whose controls may let go of their fonts
@@ -26,20 +25,31 @@ std::map<COLORREF, std::weak_ptr<const GdiObject>>& brushCache() {
   static auto* cache = new std::map<COLORREF, std::weak_ptr<const GdiObject>>();
   return *cache;
 }
+
+// Every font and brush in use has its entry in a cache, so the ones still alive there that the
+// toolkit made are all it holds.
+template <class Cache>
+int liveMadeIn(const Cache& cache) {
+  int n = 0;
+  for (const auto& entry : cache) {
+    if (auto live = entry.second.lock(); live && live->made) ++n;
+  }
+  return n;
+}
+
+std::shared_ptr<const GdiObject> madeObject(HGDIOBJ h) {
+  auto object = std::make_shared<GdiObject>();
+  object->made.attach(h);
+  return object;
+}
+std::shared_ptr<const GdiObject> borrowedObject(HGDIOBJ h) {
+  auto object = std::make_shared<GdiObject>();
+  object->borrowed = h;
+  return object;
+}
 }  // namespace
 
-int liveGdiObjects() { return g_liveGdi; }
-
-GdiObject::GdiObject(HGDIOBJ h, bool owned) : h_(h), owned_(owned && h) {
-  if (owned_) ++g_liveGdi;
-}
-
-GdiObject::~GdiObject() {
-  if (owned_) {
-    DeleteObject(h_);
-    --g_liveGdi;
-  }
-}
+int liveGdiObjects() { return liveMadeIn(fontCache()) + liveMadeIn(brushCache()); }
 
 FontRef fontFor(const Font& font) {
   // Sizes are compared in hundredths of a point: 9.75 and 9.7500001 are the same font.
@@ -59,8 +69,7 @@ FontRef fontFor(const Font& font) {
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   lstrcpynW(lf.lfFaceName, font.face.c_str(), LF_FACESIZE);
   HFONT h = CreateFontIndirectW(&lf);
-  if (!h) h = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  auto made = std::make_shared<const GdiObject>(h, h != GetStockObject(DEFAULT_GUI_FONT));
+  FontRef made = h ? madeObject(h) : borrowedObject(GetStockObject(DEFAULT_GUI_FONT));
   // Drop entries whose fonts have gone, so the map does not grow with every size ever asked.
   for (auto i = cache.begin(); i != cache.end();) i = i->second.expired() ? cache.erase(i) : std::next(i);
   cache[key] = made;
@@ -85,9 +94,9 @@ BrushRef brushFor(COLORREF designColor) {
   if (designColor == CLR_INVALID || isSystemColor(designColor)) {
     // The system's own brushes follow the colour scheme and are never deleted.
     const int index = designColor == CLR_INVALID ? COLOR_BTNFACE : static_cast<int>(designColor & 0xFF);
-    made = std::make_shared<const GdiObject>(GetSysColorBrush(index), false);
+    made = borrowedObject(GetSysColorBrush(index));
   } else {
-    made = std::make_shared<const GdiObject>(CreateSolidBrush(designColor & 0x00FFFFFFu), true);
+    made = madeObject(CreateSolidBrush(designColor & 0x00FFFFFFu));
   }
   for (auto i = cache.begin(); i != cache.end();) i = i->second.expired() ? cache.erase(i) : std::next(i);
   cache[designColor] = made;

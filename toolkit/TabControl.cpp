@@ -110,7 +110,7 @@ void TabControl::create(Parent& parent, const TwipsRect& r, const std::vector<st
 void TabControl::windowDestroyed() {
   if (!tabs_) return;
   // The pages went with the tab control's window.
-  for (auto& page : tabs_->pages) page->window.release();
+  for (auto& page : tabs_->pages) page->window.detach();
   tabs_->count = 0;
 }
 

@@ -7,8 +7,8 @@
 #include "base/ComObject.h"
 #include "base/Owners.h"
 #include "ErrorInfo.h"
-#include "Module.h"
 #include "Server.h"
+#include "ServerLifetime.h"
 
 namespace nw::tray {
 

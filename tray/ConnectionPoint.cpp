@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "ErrorInfo.h"
-#include "Module.h"
 #include "Perchlight.h"
+#include "ServerLifetime.h"
 
 namespace nw::tray {
 
@@ -116,9 +116,13 @@ STDMETHODIMP EventConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   *cookie = 0;
   if (!sink) return E_POINTER;
   return guarded([&] {
+    // The events interface by its own IID first: a sink made for exactly that interface may
+    // answer nothing else. It is a dispatch interface, so either answer serves as IDispatch.
     ComPtr<IDispatch> dispatch;
-    if (FAILED(sink->QueryInterface(IID_IDispatch, dispatch.putVoid())) || !dispatch)
-      return CONNECT_E_CANNOTCONNECT;
+    if (FAILED(sink->QueryInterface(DIID___Perchlight, dispatch.putVoid())) || !dispatch) {
+      if (FAILED(sink->QueryInterface(IID_IDispatch, dispatch.putVoid())) || !dispatch)
+        return CONNECT_E_CANNOTCONNECT;
+    }
     DWORD issued = nextCookie_;
     connections_.push_back({issued, std::move(dispatch)});
     if (++nextCookie_ == 0) nextCookie_ = 1;  // 0 is never a valid cookie

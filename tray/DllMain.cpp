@@ -2,10 +2,10 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "ErrorInfo.h"
-#include "Module.h"
-#include "Server.h"
 #include "base/Module.h"
+#include "ErrorInfo.h"
+#include "Server.h"
+#include "ServerLifetime.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "ErrorInfo.h"
-#include "Module.h"
+#include "ServerLifetime.h"
 #include "TrayCore.h"
 
 namespace nw::tray {
@@ -219,15 +219,26 @@ STDMETHODIMP Perchlight::put_Icon(VARIANT vNewValue) {
     for (int depth = 0; depth < 4 && V_VT(value.get()) == VT_DISPATCH; ++depth) {
       Variant inner;
       if (FAILED(defaultValue(V_DISPATCH(value.get()), inner.get()))) return S_OK;  // no value: not numeric
-      value.clear();
+      value.reset();
       hr = VariantCopyInd(value.get(), inner.get());
       if (FAILED(hr)) return reportError(hr, describe(hr));
     }
     if (!isNumeric(*value.get())) return S_OK;  // ignored, as documented
+    // Read as a double and checked here, rather than trusting the runtime's conversion to an
+    // integer, which on some systems wraps a large unsigned value without an overflow error. A
+    // double holds every 32-bit value exactly and any larger one close enough to be refused.
     Variant number;
-    hr = VariantChangeType(number.get(), value.get(), 0, VT_I4);
+    hr = VariantChangeType(number.put(), value.get(), 0, VT_R8);
     if (FAILED(hr)) return reportError(hr, describe(hr));  // lIcon keeps its value
-    lIcon = V_I4(number.get());
+    const double reading = V_R8(number.get());
+    // Rounded half to even, as every conversion rounds, the values from -2147483648.5 up to just
+    // below 2147483647.5 land in 32 bits; anything else (a NaN too) overflows.
+    if (!(reading >= -2147483648.5 && reading < 2147483647.5))
+      return reportError(DISP_E_OVERFLOW, describe(DISP_E_OVERFLOW));
+    LONG whole = 0;
+    hr = VarI4FromR8(reading, &whole);
+    if (FAILED(hr)) return reportError(hr, describe(hr));
+    lIcon = whole;
     return S_OK;
   });
 }

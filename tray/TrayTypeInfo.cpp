@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Module.h"
-#include "Perchlight.h"
 #include "base/Module.h"
+#include "Perchlight.h"
+#include "ServerLifetime.h"
 
 namespace nw::tray {
 

@@ -37,7 +37,8 @@ ComPtr<RecordingSink> RecordingSink::make() {
 }
 
 STDMETHODIMP RecordingSink::QueryInterface(REFIID riid, void** ppv) {
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == nw::tray::DIID___Perchlight) {
+  askedFor.push_back(riid);
+  if (riid == IID_IUnknown || (riid == IID_IDispatch && answersDispatch) || riid == nw::tray::DIID___Perchlight) {
     *ppv = static_cast<IDispatch*>(this);
     AddRef();
     return S_OK;

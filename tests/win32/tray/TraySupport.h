@@ -65,6 +65,10 @@ class RecordingSink final : public IDispatch {
   IUnknown* releaseOnEvent = nullptr;
   std::function<void(DISPID)> onEvent;
   std::function<void()> onLastRelease;
+  // The interfaces asked for, in order; a sink may refuse IDispatch and answer only the events
+  // interface, as one made for exactly that interface does.
+  std::vector<IID> askedFor;
+  bool answersDispatch = true;
 
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "Module.h"
 #include "PerchlightObject.h"
 #include "Server.h"
+#include "ServerLifetime.h"
 #include "TraySupport.h"
 
 using namespace traytest;

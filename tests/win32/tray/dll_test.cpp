@@ -328,6 +328,9 @@ TEST_F(DllTest, IconPutByVariantKind) {
       {"a Boolean true", VT_BOOL, nullptr, 0, -1},
       {"Null is not numeric", VT_NULL, nullptr, 0, 77},
       {"a date is not numeric", VT_DATE, nullptr, 40000, 77},
+      {"the largest unsigned that fits", VT_UI4, nullptr, 2147483647.0, 2147483647},
+      {"a 64-bit integer at the bottom of the range", VT_I8, nullptr, -2147483648.0, -2147483647L - 1},
+      {"a half below the range rounds to even, into it", VT_R8, nullptr, -2147483648.5, -2147483647L - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -344,6 +347,8 @@ TEST_F(DllTest, IconPutByVariantKind) {
     if (c.vt == VT_R8) V_R8(v.get()) = c.number;
     if (c.vt == VT_DATE) V_DATE(v.get()) = c.number;
     if (c.vt == VT_BOOL) V_BOOL(v.get()) = VARIANT_TRUE;
+    if (c.vt == VT_UI4) V_UI4(v.get()) = static_cast<ULONG>(c.number);
+    if (c.vt == VT_I8) V_I8(v.get()) = static_cast<LONGLONG>(c.number);
     EXPECT_EQ(tray->put_Icon(*v.get()), S_OK);
     EXPECT_EQ(iconOf(tray.get()), c.expected);
   }
@@ -363,7 +368,16 @@ TEST_F(DllTest, IconPutByReferenceReadsThrough) {
 
 TEST_F(DllTest, IconPutOverflowFailsAndKeepsTheIcon) {
   struct Case { const char* name; VARTYPE vt; double number; const wchar_t* text; };
-  const Case cases[] = {{"large double", VT_R8, 1e10, nullptr}, {"large text", VT_BSTR, 0, L"99999999999"}};
+  // The class checks the range itself: some runtimes turn an unsigned 0xFFFFFFFF into -1
+  // without an error.
+  const Case cases[] = {{"large double", VT_R8, 1e10, nullptr},
+                        {"large text", VT_BSTR, 0, L"99999999999"},
+                        {"unsigned 0xFFFFFFFF", VT_UI4, 4294967295.0, nullptr},
+                        {"unsigned 0x80000000", VT_UI4, 2147483648.0, nullptr},
+                        {"64-bit one past the top", VT_I8, 2147483648.0, nullptr},
+                        {"64-bit one below the bottom", VT_I8, -2147483649.0, nullptr},
+                        {"unsigned 64-bit at its largest", VT_UI8, 18446744073709551615.0, nullptr},
+                        {"a half above the range rounds to even, out of it", VT_R8, 2147483647.5, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ComPtr<_Perchlight> tray;
@@ -375,6 +389,9 @@ TEST_F(DllTest, IconPutOverflowFailsAndKeepsTheIcon) {
     Variant v;
     V_VT(v.get()) = c.vt;
     if (c.vt == VT_R8) V_R8(v.get()) = c.number;
+    else if (c.vt == VT_UI4) V_UI4(v.get()) = static_cast<ULONG>(c.number);
+    else if (c.vt == VT_I8) V_I8(v.get()) = static_cast<LONGLONG>(c.number);
+    else if (c.vt == VT_UI8) V_UI8(v.get()) = ~0ULL;
     else V_BSTR(v.get()) = SysAllocString(c.text);
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(tray->put_Icon(*v.get()), DISP_E_OVERFLOW);
@@ -698,7 +715,7 @@ TEST_F(DllTest, ConnectionPointBookkeeping) {
   EXPECT_EQ(listed[0], point.get());
   listed[0]->Release();
 
-  // A sink without IDispatch cannot subscribe.
+  // A sink that answers neither the events interface nor IDispatch cannot subscribe.
   DWORD cookie = 123;
   EXPECT_EQ(point->Advise(points.get(), &cookie), CONNECT_E_CANNOTCONNECT);
   EXPECT_EQ(cookie, 0u);
@@ -734,6 +751,39 @@ TEST_F(DllTest, ConnectionPointBookkeeping) {
   EXPECT_EQ(point->Unadvise(0), CONNECT_E_NOCONNECTION);
   EXPECT_EQ(a->refs(), 1u);
   EXPECT_EQ(b->refs(), 1u);
+}
+
+TEST_F(DllTest, AdviseAsksTheSinkForTheEventsInterfaceFirst) {
+  struct Case { const char* name; bool answersDispatch; };
+  const Case cases[] = {{"a sink that answers IDispatch too", true},
+                        {"a sink that answers only the events interface", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto before = hiddenWindowsOfThisThread();
+    ComPtr<_Perchlight> tray;
+    ASSERT_EQ(createFromLibrary(dll, tray), S_OK);
+    HWND hwnd = newHiddenWindow(before);
+    ASSERT_NE(hwnd, nullptr);
+    ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(tray.as(IID_IConnectionPointContainer, container), S_OK);
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID___Perchlight, point.put()), S_OK);
+
+    auto sink = RecordingSink::make();
+    sink->answersDispatch = c.answersDispatch;
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink.get(), &cookie), S_OK);
+    EXPECT_NE(cookie, 0u);
+    ASSERT_FALSE(sink->askedFor.empty());
+    EXPECT_TRUE(IsEqualGUID(sink->askedFor.front(), DIID___Perchlight));
+    // The events interface answered, so IDispatch was never needed.
+    EXPECT_EQ(std::count(sink->askedFor.begin(), sink->askedFor.end(), IID_IDispatch), 0);
+
+    SendMessageW(hwnd, WM_MOUSEMOVE, 1, 0x203);
+    EXPECT_EQ(sink->heard, std::vector<DISPID>{DISPID_leftBtnDblClick});
+    ASSERT_EQ(point->Unadvise(cookie), S_OK);
+    EXPECT_EQ(sink->refs(), 1u);
+  }
 }
 
 TEST_F(DllTest, ReleasingTheObjectDropsItsSubscribers) {

@@ -1,4 +1,4 @@
-#include "Module.h"
+#include "ServerLifetime.h"
 
 #include "base/Module.h"
 
