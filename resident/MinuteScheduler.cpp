@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "resident/StartupState.h"
 #include "resident/core/AlertBacklog.h"
+#include "resident/core/AlertSnooze.h"
 #include "resident/core/MinuteCheck.h"
 #include "store/General.h"
 #include "toolkit/App.h"
@@ -62,6 +63,7 @@ void FrmStartup::startMinuteTimer() {
     tmrMain.setEnabled(running);
   });
   frmShowAlert.onAcknowledged = [this] { acknowledgeAlert(); };
+  frmShowAlert.onSnoozed = [this](int minutes) { snoozeAlert(minutes); };
   state_->tracker.start(clockRead());
   state_->failureReported = false;
   aimMinuteTimer();
@@ -110,7 +112,11 @@ void FrmStartup::checkNow() {
   if (due.found) frmReminders.refreshAfterTick();  // what fired shows as it now stands
   s.failureReported = false;
 
-  if (s.unacknowledgedUpTo != 0) {
+  // A snooze that could not be written then goes first: the OK waiting below must not let its
+  // entries go.
+  if (s.pendingSnooze && retryPendingSnooze()) frmReminders.refreshAfterTick();
+
+  if (s.unacknowledgedUpTo != 0 && !s.pendingSnooze) {
     // An OK that could not be written then: the file answers again.
     try {
       nw::resident::acknowledgeBacklog(sConnString, s.unacknowledgedUpTo);
@@ -177,8 +183,11 @@ void FrmStartup::acknowledgeAlert() noexcept {
   if (upTo == 0) return;
   std::wstring failure;
   try {
+    // Entries of a snooze still waiting to be written lie below these: they move first.
+    if (s.pendingSnooze && !retryPendingSnooze()) throw RunError(0, L"the file could not be written");
     nw::resident::acknowledgeBacklog(sConnString, upTo);
     s.unacknowledgedUpTo = 0;
+    frmReminders.refreshAfterTick();  // a snoozed reminder that was back is done now
     return;
   } catch (const std::exception& e) {
     try {
@@ -196,6 +205,60 @@ void FrmStartup::acknowledgeAlert() noexcept {
                0, kTitle);
   } catch (...) {
   }
+}
+
+void FrmStartup::snoozeAlert(int minutes) noexcept {
+  State& s = *state_;
+  State::PendingSnooze snooze;
+  snooze.upTo = s.onView.upTo;
+  s.onView = {};
+  if (snooze.upTo == 0) return;
+  std::wstring failure;
+  try {
+    snooze.seenUpTo = s.unacknowledgedUpTo;
+    snooze.until = nw::resident::snoozeUntil(clockNow(), minutes);
+    if (s.pendingSnooze) {
+      // An earlier snooze still waits: this one takes its entries along, to come back now
+      // at the later minute chosen.
+      snooze.seenUpTo = std::min(snooze.seenUpTo, s.pendingSnooze->seenUpTo);
+    }
+    s.pendingSnooze = snooze;
+    if (retryPendingSnooze()) {
+      frmReminders.refreshAfterTick();  // a snoozed one-time reminder shows as active again
+      return;
+    }
+    failure = L"the file could not be written";
+    if (s.lastSnoozeFailure) failure = *s.lastSnoozeFailure;
+  } catch (...) {
+  }
+  // Kept in the backlog: the next check that works moves them, and if the program ends first,
+  // they are shown again at its next start rather than lost.
+  try {
+    tk::MsgBox(L"Nudgewell could not snooze these reminders: " + failure +
+                   L"\r\nIt tries again at the next minute; if it cannot before it ends, they are shown once more at its next start.",
+               0, kTitle);
+  } catch (...) {
+  }
+}
+
+bool FrmStartup::retryPendingSnooze() noexcept {
+  State& s = *state_;
+  if (!s.pendingSnooze) return true;
+  try {
+    const State::PendingSnooze& p = *s.pendingSnooze;
+    nw::resident::snoozeBacklog(sConnString, p.seenUpTo, p.upTo, p.until);
+    if (s.unacknowledgedUpTo <= p.seenUpTo) s.unacknowledgedUpTo = 0;
+    s.pendingSnooze.reset();
+    s.lastSnoozeFailure.reset();
+    return true;
+  } catch (const std::exception& e) {
+    try {
+      s.lastSnoozeFailure = describe(e);
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  return false;
 }
 
 void FrmStartup::reportTickFailure(const std::wstring& description) {

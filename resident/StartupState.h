@@ -3,9 +3,11 @@
 // start and the end (frmStartup.cpp), the tray icon (TrayHookup.cpp), the minute scheduler
 // (MinuteScheduler.cpp). Nothing outside resident/ includes this.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Dates.h"
 #include "resident/TrayHookup.h"
 #include "resident/core/AlertText.h"
 #include "resident/core/MinuteTracker.h"
@@ -47,4 +49,13 @@ struct FrmStartup::State {
   // OK was clicked but the backlog could not be told (the file was locked): the next check
   // that works tells it.
   long long unacknowledgedUpTo = 0;
+  // A snooze that could not be written (the file was locked): its entries stay in the backlog,
+  // and the next check that works moves them, to come back at the minute chosen then. seenUpTo
+  // is the OK that was waiting to be written at the time of the snooze.
+  struct PendingSnooze {
+    long long seenUpTo = 0, upTo = 0;
+    LocalDateTime until;
+  };
+  std::optional<PendingSnooze> pendingSnooze;
+  std::optional<std::wstring> lastSnoozeFailure;  // why it could not be written
 };

@@ -1,11 +1,14 @@
 // The startup window: the start of the program, step by step, and its end.
 #include "resident/frmStartup.h"
 
+#include "base/Clock.h"
 #include "base/ResourceIds.h"
 #include "base/RunError.h"
 #include "resident/Autostart.h"
 #include "resident/StartupState.h"
 #include "resident/core/AlertBacklog.h"
+#include "resident/core/AlertSnooze.h"
+#include "resident/core/MinuteTracker.h"
 #include "resident/core/ExpirySweep.h"
 #include "store/General.h"
 #include "toolkit/App.h"
@@ -87,6 +90,12 @@ void FrmStartup::Form_Load() {
     //    for the alert, since nobody has seen them; with them comes whatever an alert showed
     //    before the program last ended without OK.
     nw::resident::sweepExpiredOneTime(sConnString);
+    //    Snoozes whose minute passed while the program was not running come back with them.
+    //    Should that fail, the first minute check brings them back instead.
+    try {
+      nw::resident::releaseDueSnoozes(sConnString, nw::resident::minuteNumber(clockNow()));
+    } catch (const RunError&) {
+    }
     try {
       state_->startEntries = nw::resident::readBacklog(sConnString);
     } catch (const RunError& e) {

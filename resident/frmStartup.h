@@ -74,6 +74,8 @@ class FrmStartup : public tk::Form {
   void checkNow();
   void showOnAlert(std::vector<nw::resident::AlertEntry> entries, bool lined);
   void acknowledgeAlert() noexcept;
+  void snoozeAlert(int minutes) noexcept;
+  bool retryPendingSnooze() noexcept;  // true when none is left pending
 
   struct State;
   std::unique_ptr<State> state_;

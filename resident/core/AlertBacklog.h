@@ -24,7 +24,10 @@ bool backlogHolds(store::Connection& cn, const AlertEntry& entry);
 // Every entry still unacknowledged, oldest first (by date, time of day, then as recorded).
 // None when the file has no backlog table.
 std::vector<AlertEntry> readBacklog(const std::wstring& connString);
-// OK on an alert that showed the entries up to upToId: they go, in one statement.
+// OK on an alert that showed the entries up to upToId: they go, and with them the snoozes that
+// came back as them, in one transaction.
 void acknowledgeBacklog(const std::wstring& connString, long long upToId);
+// The same on cn, inside the transaction the caller has open (or in one of its own).
+void acknowledgeBacklog(store::Connection& cn, long long upToId);
 
 }  // namespace nw::resident

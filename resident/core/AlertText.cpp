@@ -37,7 +37,9 @@ std::wstring linedAlertText(const std::vector<AlertEntry>& entries,
     }
     if (!first) text += kMessageSeparator;
     first = false;
-    text += e.kind == AlertEntry::Kind::Missed ? L"Missed: " : L"Due: ";
+    text += e.kind == AlertEntry::Kind::Missed    ? L"Missed: "
+            : e.kind == AlertEntry::Kind::Snoozed ? L"Snoozed, first due: "
+                                                  : L"Due: ";
     text += spelling;
     const std::wstring time = reminderTimeText(e.rm_time);
     if (!time.empty()) {

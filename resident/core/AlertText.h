@@ -20,6 +20,8 @@ struct AlertEntry {
   enum class Kind {
     Due,     // shown in its own minute: "Due: <long date>, <time>"
     Missed,  // fell due while the program was not running or not looking: "Missed: ..."
+    Snoozed, // snoozed on an alert and come back: "Snoozed, first due: ...", date and time
+             // those of its first due
   };
   long long id = 0;  // its row in the backlog of unacknowledged entries, once recorded
   Kind kind = Kind::Due;
@@ -32,7 +34,8 @@ struct AlertEntry {
 
 // The messages alone, joined by kMessageSeparator.
 std::wstring plainAlertText(const std::vector<AlertEntry>& entries);
-// Each message under its line, "Due: <long date>, <time>" or "Missed: <long date>, <time>"
+// Each message under its line, "Due: <long date>, <time>", "Missed: <long date>, <time>" or
+// "Snoozed, first due: <long date>, <time>"
 // (the date alone when the stored time is no time of day), joined by kMessageSeparator.
 // longDate spells a date the way the today's window does; it is asked once for each run of
 // entries with the same date. A date it cannot spell (it raises a RunError) is written as

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "resident/core/AlertBacklog.h"
+#include "resident/core/AlertSnooze.h"
 #include "resident/core/DueRule.h"
 #include "store/General.h"
 #include "store/Recordset.h"
@@ -107,6 +108,15 @@ MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan&
     recordInBacklog(cn, result.entries);
     result.found = true;
     result.text = plainAlertText(result.entries);
+  }
+  {
+    // Snoozes whose minute has come (or passed while nobody looked) come back in this check.
+    std::vector<AlertEntry> back = releaseDueSnoozes(cn, span.last);
+    if (!back.empty()) {
+      for (AlertEntry& e : back) result.entries.push_back(std::move(e));
+      result.found = true;
+      result.text = plainAlertText(result.entries);
+    }
   }
   if (cn.inTransaction()) cn.CommitTrans();
   cn.Close();

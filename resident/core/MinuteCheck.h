@@ -13,7 +13,8 @@ namespace nw::resident {
 
 struct MinuteCheckResult {
   // Oldest first by the minute each fell due in (a daily reminder in the last of its
-  // minutes), rows of one minute in the order they come; each recorded in the backlog.
+  // minutes), rows of one minute in the order they come, then the snoozes that came back in
+  // the span; each recorded in the backlog.
   std::vector<AlertEntry> entries;
   std::wstring text;  // their messages alone, joined by kMessageSeparator
   bool found = false;

@@ -1,11 +1,15 @@
 #include "windows/manager/ReminderList.h"
 
+#include <map>
+#include <unordered_map>
 #include <utility>
 #include <optional>
 
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
+#include "store/Repeats.h"
+#include "store/Snoozes.h"
 #include "base/RunError.h"
 #include "base/Text.h"
 
@@ -75,6 +79,28 @@ void append(ReminderList& list, ListRow row) {
   list.rows.push_back(std::move(row));
 }
 
+// A one-time reminder snoozed on the alert is active again, at the minute it comes back, until
+// that alert's OK; a daily or repeating one keeps its own time for the days after.
+struct SnoozedReminders {
+  std::map<long long, LocalDateTime> until;
+  std::unordered_map<long long, store::RepeatRule> repeats;
+};
+
+SnoozedReminders readSnoozedReminders(store::Connection& cn) {
+  SnoozedReminders s;
+  s.until = store::snoozedUntilByReminder(cn);
+  if (!s.until.empty()) s.repeats = store::readRepeatRules(cn);
+  return s;
+}
+
+void showSnoozed(ListRow& row, const SnoozedReminders& snoozed, bool daily, const LongDateFormatter& longDate) {
+  const auto it = snoozed.until.find(row.pk);
+  if (it == snoozed.until.end() || daily || snoozed.repeats.count(row.pk)) return;
+  row.active = true;
+  row.date = longDate(it->second.date);
+  row.time = reminderTimeText(store::Value(store::snoozeTimeText(it->second.hour, it->second.minute)));
+}
+
 }  // namespace
 
 ReminderList buildReminderList(const std::vector<ReminderRecord>& records,
@@ -113,10 +139,13 @@ ReminderList readReminderList(const std::wstring& connString, const LongDateForm
   ReminderList list;
   const long count = rs.RecordCount();
   list.rows.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  const SnoozedReminders snoozed = readSnoozedReminders(cn);
   for (long j = 1; j <= count && !rs.eof(); ++j) {
-    append(list, makeListRow(rs.Fields(L"rm_pk"), rs.Fields(L"rm_date"), rs.Fields(L"rm_time"),
-                             rs.Fields(L"rm_text"), rs.Fields(L"rm_daily"), rs.Fields(L"rm_status"),
-                             cache.formatter()));
+    ListRow row = makeListRow(rs.Fields(L"rm_pk"), rs.Fields(L"rm_date"), rs.Fields(L"rm_time"),
+                              rs.Fields(L"rm_text"), rs.Fields(L"rm_daily"), rs.Fields(L"rm_status"),
+                              cache.formatter());
+    showSnoozed(row, snoozed, isDailyForManager(rs.Fields(L"rm_daily")), longDate);
+    append(list, std::move(row));
     rs.MoveNext();
   }
   rs.Close();

@@ -64,7 +64,8 @@ ReminderList buildReminderList(const std::vector<ReminderRecord>& records,
 // or read, before anything is returned.
 std::vector<ReminderRecord> readReminderRecords(const std::wstring& connString);
 // Reads every reminder, latest date first, straight into list rows (what the manager list
-// does at every fill). Raises RunError like readReminderRecords.
+// does at every fill); a one-time reminder snoozed on the alert shows as active, at the minute
+// it comes back, for as long as its snooze is kept. Raises RunError like readReminderRecords.
 ReminderList readReminderList(const std::wstring& connString, const LongDateFormatter& longDate);
 
 // One delete per key, in the order given, on one connection; no transaction, so the keys

@@ -1,6 +1,11 @@
 #include "windows/notify/frmShowAlert.h"
 
+#include <iterator>
+
+#include "base/Owners.h"
 #include "toolkit/App.h"
+#include "toolkit/UserSettings.h"
+#include "windows/notify/SnoozeChoices.h"
 
 FrmShowAlert frmShowAlert;
 
@@ -10,6 +15,7 @@ constexpr COLORREF kWhite = 0x00FFFFFF;
 constexpr COLORREF kWindowPink = 0x00C0C0FF;
 constexpr COLORREF kBoxPeach = 0x00C0E0FF;
 constexpr COLORREF kRuleColor = 0x008080FF;
+constexpr const wchar_t* kSnoozeValue = L"SnoozeMinutes";
 }  // namespace
 
 FrmShowAlert::FrmShowAlert() = default;
@@ -60,6 +66,20 @@ void FrmShowAlert::createControls() {
   // Space, closes it.
   lblOK.actAsButton();
 
+  // Right of OK on its line, in its look, and after it in the Tab round.
+  snoozeMinutes_ = nw::notify::snoozeMinutesFrom(tk::readUserDword(kSnoozeValue));
+  lblSnooze.create(*this, {5160, 5280, 2700, 375}, nw::notify::snoozeButtonCaption(snoozeMinutes_),
+                   tk::Label::Align::Center, true);
+  lblSnoozeMenu.create(*this, {7860, 5280, 345, 375}, L"...", tk::Label::Align::Center, true);
+  for (tk::Label* l : {&lblSnooze, &lblSnoozeMenu}) {
+    l->setFont({L"MS Sans Serif", 13.5, true});
+    l->setForeColor(kHeadingRed);
+    l->setBackColor(kBoxPeach);
+    l->actAsButton();
+  }
+  lblSnooze.onClick = [this] { lblSnooze_Click(); };
+  lblSnoozeMenu.onClick = [this] { lblSnoozeMenu_Click(); };
+
   Label1.create(*this, {150, 5220, 2625, 405}, L"Click OK when you have seen it.");
   Label1.setForeColor(kHeadingRed);
   Label1.setBackColor(kWindowPink);
@@ -93,6 +113,37 @@ void FrmShowAlert::lblOK_Click() {
   std::function<void()> acknowledged = onAcknowledged;
   Unload();
   if (acknowledged) acknowledged();
+}
+
+void FrmShowAlert::lblSnooze_Click() { snooze(snoozeMinutes_); }
+
+void FrmShowAlert::lblSnoozeMenu_Click() {
+  UniqueMenu menu(CreatePopupMenu());
+  if (!menu) return;
+  UINT id = 1;
+  for (const nw::notify::SnoozeChoice& c : nw::notify::kSnoozeChoices) {
+    const UINT checked = c.minutes == snoozeMinutes_ ? MF_CHECKED : MF_UNCHECKED;
+    if (!AppendMenuW(menu.get(), MF_STRING | checked, id++, c.menuText)) return;
+  }
+  // Under the button, as a drop-down opens.
+  RECT r{};
+  GetWindowRect(lblSnoozeMenu.hwnd(), &r);
+  const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+  const int x = align == TPM_RIGHTALIGN ? r.right : r.left;
+  const UINT chosen = static_cast<UINT>(TrackPopupMenuEx(
+      menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_TOPALIGN | align, x, r.bottom, hwnd(), nullptr));
+  if (chosen == 0 || chosen > std::size(nw::notify::kSnoozeChoices) || !isLoaded()) return;
+  const int minutes = nw::notify::kSnoozeChoices[chosen - 1].minutes;
+  // Remembered for the next alert; a setting that cannot be written is no reason not to snooze.
+  tk::writeUserDword(kSnoozeValue, static_cast<DWORD>(minutes));
+  snooze(minutes);
+}
+
+void FrmShowAlert::snooze(int minutes) {
+  // As OK: gone first, then told.
+  std::function<void(int)> snoozed = onSnoozed;
+  Unload();
+  if (snoozed) snoozed(minutes);
 }
 
 void FrmShowAlert::Form_QueryClose() {}

@@ -18,7 +18,9 @@ class FrmShowAlert : public tk::Form {
   tk::Label lblTop;          // "Your Reminder !": its text colour is what flashes
   tk::Line Line1;
   tk::TextBox txtReminder;   // the messages; locked, scrolls vertically
-  tk::Label lblOK;           // the window's only way to close
+  tk::Label lblOK;           // closes it: what it showed has been seen
+  tk::Label lblSnooze;       // closes it to come back later: "Snooze 10 min", the default
+  tk::Label lblSnoozeMenu;   // the choice of how long, which becomes the default
   tk::Label Label1;          // footer notice
   tk::Timer Timer1;          // 400 ms, running from the load
 
@@ -27,18 +29,31 @@ class FrmShowAlert : public tk::Form {
   // Unloads the window, which ends the flashing and returns the caller's modal show, then
   // tells onAcknowledged.
   void lblOK_Click();
+  // Snoozes for the default; the menu snoozes for the choice picked and remembers it (per user,
+  // HKEY_CURRENT_USER\Software\Nudgewell, SnoozeMinutes). Both unload the window, then tell
+  // onSnoozed. A menu closed without a choice leaves the alert as it was.
+  void lblSnooze_Click();
+  void lblSnoozeMenu_Click();
+  // The default read at each load: the remembered choice, else 10 minutes.
+  int snoozeMinutes() const { return snoozeMinutes_; }
 
   // OK was clicked: what the alert showed has been seen. An unload any other way (the end of
   // the program or of the session) does not call it. Set by whoever fills the alert.
   std::function<void()> onAcknowledged;
+  // Snoozed for that many minutes (1440: till tomorrow at this time); called after the unload.
+  std::function<void(int minutes)> onSnoozed;
 
  protected:
   tk::FormDesign design() override;
   void createControls() override;
   void Form_Load() override;
-  // Neither Alt+F4 nor a stray close request closes it unread: only OK does (and the minute
-  // tick, and the end of the program, which unload it themselves).
+  // Neither Alt+F4 nor a stray close request closes it unread: only OK and snooze do (and the
+  // minute tick, and the end of the program, which unload it themselves).
   void Form_QueryClose() override;
+
+ private:
+  void snooze(int minutes);
+  int snoozeMinutes_ = 10;
 };
 
 extern FrmShowAlert frmShowAlert;

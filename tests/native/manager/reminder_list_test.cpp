@@ -9,6 +9,8 @@
 #include "base/RunError.h"
 #include "base/Text.h"
 #include "tests/native/store/TempDatabase.h"
+#include "store/Repeats.h"
+#include "store/Snoozes.h"
 #include "windows/manager/ReminderList.h"
 
 using nw::manager::ListRow;
@@ -157,6 +159,47 @@ TEST_F(ListDatabase, ReadingStraightIntoRowsGivesWhatTheRecordsGive) {
   EXPECT_EQ(direct.activeCount, 2);
   EXPECT_EQ(direct.rows[0].date, L"long 2025-06-01");
   EXPECT_EQ(direct.rows[3].text, L"three...");
+}
+
+// A one-time reminder snoozed on the alert is active again at the minute it comes back, for as
+// long as its snooze row is kept (come back or not, until that alert's OK); a daily or a
+// repeating one keeps its own date and time. The stored row is not changed.
+TEST_F(ListDatabase, ASnoozedOneTimeReminderIsActiveAtTheMinuteItComesBack) {
+  const long long once = db.insert({L"2025-06-10", L"0930", L"once", L"0", L"D"});
+  const long long back = db.insert({L"2025-06-09", L"1700", L"come back", L"0", L"D"});
+  const long long daily = db.insert({L"2025-01-01", L"0930", L"daily", L"1", L"A"});
+  const long long weekly = db.insert({L"2025-06-17", L"0930", L"weekly", L"0", L"A"});
+  const long long plain = db.insert({L"2025-06-10", L"0800", L"not snoozed", L"0", L"D"});
+  {
+    store::Connection cn;
+    cn.Open(db.connString());
+    cn.Execute(store::kCreateSnoozeTableSql);
+    const auto snooze = [&](long long pk, const wchar_t* untilDate, const wchar_t* untilTime, Value ab) {
+      cn.Execute(L"insert into alert_snooze (as_rm_pk, as_kind, as_date, as_time, as_text, as_until_date, "
+                 L"as_until_time, as_ab_pk) values (?, 'D', '2025-06-10', '0930', 'x', ?, ?, ?)",
+                 {Value(pk), Value(untilDate), Value(untilTime), ab});
+    };
+    snooze(once, L"2025-06-11", L"0930", Value());
+    snooze(back, L"2025-06-10", L"1015", Value(7LL));  // came back, not yet acknowledged
+    snooze(daily, L"2025-06-10", L"0940", Value());
+    snooze(weekly, L"2025-06-10", L"0940", Value());
+    store::writeRepeatRule(cn, weekly, {Repeat::Weekly, Date{2025, 6, 10}});
+    cn.Close();
+  }
+  const nw::manager::ReminderList list = nw::manager::readReminderList(db.connString(), fakeLongDate);
+  const auto row = [&](long long pk) {
+    for (const ListRow& r : list.rows)
+      if (r.pk == pk) return r;
+    ADD_FAILURE() << "no row " << pk;
+    return ListRow{};
+  };
+  EXPECT_EQ(row(once), (ListRow{once, L"once...", L"long 2025-06-11", L"09:30 AM", L"", true}));
+  EXPECT_EQ(row(back), (ListRow{back, L"come back...", L"long 2025-06-10", L"10:15 AM", L"", true}));
+  EXPECT_EQ(row(daily), (ListRow{daily, L"daily...", L"", L"09:30 AM", L"Daily", true}));
+  EXPECT_EQ(row(weekly), (ListRow{weekly, L"weekly...", L"long 2025-06-17", L"09:30 AM", L"", true}));
+  EXPECT_EQ(row(plain), (ListRow{plain, L"not snoozed...", L"long 2025-06-10", L"08:00 AM", L"", false}));
+  EXPECT_EQ(list.activeCount, 4);
+  EXPECT_EQ(db.statuses(), (std::vector<std::wstring>{L"D", L"D", L"A", L"A", L"D"}));
 }
 
 TEST_F(ListDatabase, EmptyTableGivesNoRows) {

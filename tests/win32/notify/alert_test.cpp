@@ -2,6 +2,8 @@
 // flashes and chimes, and that OK takes it away completely.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
 #include "base/Twips.h"
+#include "base/Text.h"
+#include "toolkit/UserSettings.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -431,3 +435,283 @@ TEST_F(AlertWindow, EveryLoadStartsFromTheDesignedState) {
 }
 
 }  // namespace
+
+// ---- snooze -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const wchar_t* kSnoozeValue = L"SnoozeMinutes";
+
+// The user's remembered choice, put back after the test whatever it was.
+class SnoozeSetting {
+ public:
+  SnoozeSetting() : saved_(tk::readUserDword(kSnoozeValue)) { tk::deleteUserValue(kSnoozeValue); }
+  ~SnoozeSetting() {
+    if (saved_) tk::writeUserDword(kSnoozeValue, *saved_);
+    else tk::deleteUserValue(kSnoozeValue);
+  }
+
+ private:
+  std::optional<DWORD> saved_;
+};
+
+// Once the snooze menu of this thread is up (it runs its own loop), what it offers is noted and
+// a key goes to it as the keyboard sends it: Down `downs` times, then Enter; or Escape alone
+// when downs is negative.
+struct OpenMenu {
+  int downs = 0;
+  bool seen = false;
+  std::vector<std::wstring> items;
+  std::vector<bool> checked;
+};
+OpenMenu* g_menu = nullptr;
+
+BOOL CALLBACK findThreadMenu(HWND w, LPARAM out) {
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (lstrcmpW(cls, L"#32768") == 0 && IsWindowVisible(w)) {
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CALLBACK driveMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menuWindow = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &findThreadMenu, reinterpret_cast<LPARAM>(&menuWindow));
+  if (!menuWindow || !g_menu || g_menu->seen) return;
+  KillTimer(nullptr, id);
+  OpenMenu& m = *g_menu;
+  m.seen = true;
+  const HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+  for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, i, text, 64, MF_BYPOSITION);
+    m.items.push_back(text);
+    m.checked.push_back((GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) != 0);
+  }
+  const auto key = [&](UINT vk) {
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(menuWindow, WM_KEYDOWN, vk, scan | 1);
+    PostMessageW(menuWindow, WM_KEYUP, vk, scan | 1 | static_cast<LPARAM>(0xC0000000u));
+  };
+  if (m.downs < 0) {
+    key(VK_ESCAPE);
+    return;
+  }
+  for (int i = 0; i < m.downs; ++i) key(VK_DOWN);
+  key(VK_RETURN);
+}
+
+// Watches for the menu from the loops that run (the alert's, then the menu's own).
+void expectMenu(OpenMenu& m) {
+  g_menu = &m;
+  SetTimer(nullptr, 0, 50, &driveMenu);
+}
+
+class AlertSnooze : public AlertWindow {
+ protected:
+  void SetUp() override {
+    AlertWindow::SetUp();
+    frmShowAlert.onSnoozed = [this](int minutes) { snoozes.push_back(minutes); };
+    frmShowAlert.onAcknowledged = [this] { ++oks; };
+  }
+  void TearDown() override {
+    frmShowAlert.onSnoozed = nullptr;
+    frmShowAlert.onAcknowledged = nullptr;
+    g_menu = nullptr;
+    AlertWindow::TearDown();
+  }
+  // Shows the alert modally and runs inside once it is up and has the keyboard; answers
+  // whether it ran. The alert may close inside.
+  bool whileUp(const std::function<void()>& inside) {
+    frmShowAlert.Load();
+    frmShowAlert.txtReminder.setText(L"Take the pills");
+    caption = frmShowAlert.lblSnooze.caption();
+    return nw::test::whileModal([] { frmShowAlert.Show(1); },
+                                [&] {
+                                  nw::test::pumpFor(50);
+                                  nw::test::bringForwardAsAltTabDoes(frmShowAlert.hwnd());
+                                  inside();
+                                },
+                                [] {
+                                  if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+                                });
+  }
+  SnoozeSetting setting;
+  std::vector<int> snoozes;
+  int oks = 0;
+  std::wstring caption;  // of the one-click button, as the alert came up
+};
+
+}  // namespace
+
+// Each choice of the menu, from the keyboard: Tab past OK and the one-click button to the menu
+// button, Enter, then the choice. It snoozes at once for it, is remembered, and is the next
+// alert's one-click default, checked in its menu.
+TEST_F(AlertSnooze, EachChoiceOfTheMenuSnoozesForItAndBecomesTheDefault) {
+  struct Choice {
+    const wchar_t* item;
+    int minutes;
+    const wchar_t* caption;
+  };
+  const Choice choices[] = {
+      {L"5 minutes", 5, L"Snooze 5 min"},     {L"10 minutes", 10, L"Snooze 10 min"},
+      {L"15 minutes", 15, L"Snooze 15 min"},  {L"30 minutes", 30, L"Snooze 30 min"},
+      {L"1 hour", 60, L"Snooze 1 hour"},      {L"2 hours", 120, L"Snooze 2 hours"},
+      {L"Tomorrow at this time", 1440, L"Snooze till tomorrow"},
+  };
+  const std::vector<std::wstring> items = {L"5 minutes", L"10 minutes", L"15 minutes", L"30 minutes",
+                                           L"1 hour",    L"2 hours",    L"Tomorrow at this time"};
+  int defaultBefore = 10;
+  for (int i = 0; i < static_cast<int>(std::size(choices)); ++i) {
+    const Choice& c = choices[i];
+    SCOPED_TRACE(toUtf8(std::wstring(c.item)));
+    snoozes.clear();
+    OpenMenu menu;
+    menu.downs = i + 1;  // the menu opens with nothing highlighted
+    bool onMenuButton = false, closed = false;
+    ASSERT_TRUE(whileUp([&] {
+      for (int t = 0; t < 3; ++t) nw::test::pressKey(VK_TAB);
+      onMenuButton = GetFocus() == frmShowAlert.lblSnoozeMenu.hwnd();
+      expectMenu(menu);
+      nw::test::pressKey(VK_RETURN);
+      closed = nw::test::pumpUntil([] { return !frmShowAlert.isLoaded(); }, 5000);
+    }));
+    EXPECT_TRUE(onMenuButton);
+    EXPECT_TRUE(menu.seen) << "no menu came up";
+    EXPECT_EQ(menu.items, items);
+    std::vector<bool> checked(items.size(), false);
+    for (std::size_t k = 0; k < items.size(); ++k) checked[k] = choices[k].minutes == defaultBefore;
+    EXPECT_EQ(menu.checked, checked) << "the default is not the one checked";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(snoozes, std::vector<int>{c.minutes});
+    EXPECT_EQ(oks, 0);
+    EXPECT_EQ(tk::readUserDword(kSnoozeValue), std::optional<DWORD>(c.minutes));
+    // The next alert offers it at one click.
+    frmShowAlert.Load();
+    EXPECT_EQ(frmShowAlert.lblSnooze.caption(), c.caption);
+    frmShowAlert.Unload();
+    defaultBefore = c.minutes;
+  }
+}
+
+// The one-click button snoozes for the remembered choice and leaves it as it is; a value that
+// is missing, not a choice or not a DWORD is 10 minutes.
+TEST_F(AlertSnooze, TheOneClickButtonSnoozesForTheRememberedChoiceElseTenMinutes) {
+  struct Case {
+    const char* name;
+    std::function<void()> store;
+    const wchar_t* caption;
+    int minutes;
+  };
+  const auto asText = [] {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, tk::kUserSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    RegSetValueExW(key, kSnoozeValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"30"), 3 * sizeof(wchar_t));
+    RegCloseKey(key);
+  };
+  const Case cases[] = {
+      {"missing", [] {}, L"Snooze 10 min", 10},
+      {"30", [] { tk::writeUserDword(kSnoozeValue, 30); }, L"Snooze 30 min", 30},
+      {"2 hours", [] { tk::writeUserDword(kSnoozeValue, 120); }, L"Snooze 2 hours", 120},
+      {"a day", [] { tk::writeUserDword(kSnoozeValue, 1440); }, L"Snooze till tomorrow", 1440},
+      {"7, not a choice", [] { tk::writeUserDword(kSnoozeValue, 7); }, L"Snooze 10 min", 10},
+      {"0", [] { tk::writeUserDword(kSnoozeValue, 0); }, L"Snooze 10 min", 10},
+      {"text", asText, L"Snooze 10 min", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tk::deleteUserValue(kSnoozeValue);
+    c.store();
+    const std::optional<DWORD> before = tk::readUserDword(kSnoozeValue);
+    snoozes.clear();
+    bool closed = false;
+    ASSERT_TRUE(whileUp([&] {
+      nw::test::clickCentre(frmShowAlert.lblSnooze.hwnd());
+      closed = nw::test::pumpUntil([] { return !frmShowAlert.isLoaded(); }, 5000);
+    }));
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(snoozes, std::vector<int>{c.minutes});
+    EXPECT_EQ(oks, 0);
+    EXPECT_EQ(tk::readUserDword(kSnoozeValue), before) << "the one-click button changed the default";
+  }
+}
+
+// From the keyboard: the Tab round goes text, OK, snooze, menu and round again, Shift+Tab back;
+// on each new button Escape, Alt+F4, the arrows and Ctrl+Tab leave the alert up; a menu closed
+// with Escape snoozes nothing; Enter and Space on the one-click button snooze.
+TEST_F(AlertSnooze, TheKeyboardReachesBothButtonsAndOnlyMeantKeysSnooze) {
+  struct Key {
+    const char* name;
+    UINT vk;
+    unsigned modifiers;
+  };
+  const Key harmless[] = {{"Escape", VK_ESCAPE, 0},           {"Alt+F4", VK_F4, nw::test::kAlt},
+                          {"Ctrl+Tab", VK_TAB, nw::test::kCtrl}, {"Up", VK_UP, 0},
+                          {"Down", VK_DOWN, 0},               {"Left", VK_LEFT, 0},
+                          {"Right", VK_RIGHT, 0}};
+  for (const UINT press : {VK_RETURN, VK_SPACE}) {
+    SCOPED_TRACE(press == VK_RETURN ? "Enter" : "Space");
+    snoozes.clear();
+    std::vector<HWND> forward, backward, wantForward, wantBackward;
+    std::vector<std::string> closedBy;
+    OpenMenu cancelled;
+    cancelled.downs = -1;
+    bool upAfterMenu = false, closed = false;
+    ASSERT_TRUE(whileUp([&] {
+      const HWND text = frmShowAlert.txtReminder.hwnd(), ok = frmShowAlert.lblOK.hwnd(),
+                 snooze = frmShowAlert.lblSnooze.hwnd(), menu = frmShowAlert.lblSnoozeMenu.hwnd();
+      wantForward = {text, ok, snooze, menu, text};
+      wantBackward = {menu, snooze, ok, text};
+      forward.push_back(GetFocus());
+      for (int t = 0; t < 4; ++t) {
+        nw::test::pressKey(VK_TAB);
+        forward.push_back(GetFocus());
+      }
+      for (int t = 0; t < 4; ++t) {
+        nw::test::pressKey(VK_TAB, nw::test::kShift);
+        backward.push_back(GetFocus());
+      }
+      // Each new button reached from the text (a click there, then Tab), each harmless key
+      // tried on it.
+      const auto tabTo = [&](HWND button, int tabs) {
+        nw::test::clickCentre(text);
+        nw::test::pumpFor(20);
+        for (int t = 0; t < tabs; ++t) nw::test::pressKey(VK_TAB);
+        return GetFocus() == button;
+      };
+      for (const auto& [button, tabs] : {std::pair{snooze, 2}, std::pair{menu, 3}}) {
+        for (const Key& k : harmless) {
+          if (!tabTo(button, tabs)) {
+            closedBy.push_back(std::string("Tab did not reach the button before ") + k.name);
+            return;
+          }
+          nw::test::pressKey(k.vk, k.modifiers);
+          nw::test::pumpFor(20);
+          if (!frmShowAlert.isLoaded()) {
+            closedBy.push_back(k.name);
+            return;
+          }
+        }
+      }
+      tabTo(menu, 3);
+      expectMenu(cancelled);
+      nw::test::pressKey(VK_SPACE);
+      nw::test::pumpFor(50);
+      upAfterMenu = frmShowAlert.isLoaded();
+      tabTo(snooze, 2);
+      nw::test::pressKey(press);
+      closed = nw::test::pumpUntil([] { return !frmShowAlert.isLoaded(); }, 5000);
+    }));
+    EXPECT_EQ(forward, wantForward) << "Tab round";
+    EXPECT_EQ(backward, wantBackward) << "Shift+Tab round";
+    EXPECT_EQ(closedBy, std::vector<std::string>{});
+    EXPECT_TRUE(cancelled.seen) << "Space on the menu button opened no menu";
+    EXPECT_TRUE(upAfterMenu) << "a menu closed with Escape closed the alert";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(snoozes, std::vector<int>{10});
+    EXPECT_EQ(oks, 0);
+  }
+}

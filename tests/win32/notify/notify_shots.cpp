@@ -6,12 +6,15 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/RunError.h"
+#include "resident/core/AlertText.h"
 #include "resident/core/ExpirySweep.h"
 #include "tests/win32/support/WindowShot.h"
 #include "toolkit/App.h"
+#include "toolkit/UserSettings.h"
 #include "windows/notify/frmDaywiesReminder.h"
 #include "windows/notify/frmShowAlert.h"
 
@@ -62,6 +65,41 @@ int wmain(int argc, wchar_t** argv) {
     frmShowAlert.Show(0);
     run.shoot(frmShowAlert.hwnd(), L"missed.bmp");
     frmShowAlert.Unload();
+
+    // A snoozed reminder come back, with the one that fell due meanwhile.
+    {
+      nw::resident::AlertEntry snoozed, due;
+      snoozed.kind = nw::resident::AlertEntry::Kind::Snoozed;
+      snoozed.date = kDemoDay;
+      snoozed.rm_time = store::Value(L"0845");
+      snoozed.text = L"Call the garage about the winter tyres.";
+      due.date = kDemoDay;
+      due.rm_time = store::Value(L"0900");
+      due.text = L"Standup with the design team in room 4.";
+      frmShowAlert.Load();
+      frmShowAlert.Timer1.setEnabled(false);
+      frmShowAlert.txtReminder.setText(nw::resident::linedAlertText({snoozed, due}, tk::formatLongDate));
+      frmShowAlert.Show(0);
+      run.shoot(frmShowAlert.hwnd(), L"snoozed.bmp");
+      frmShowAlert.Unload();
+    }
+
+    // The one-click snooze once "Tomorrow at this time" has been chosen; the user's own
+    // choice, if any, is put back afterwards.
+    {
+      const std::optional<DWORD> mine = tk::readUserDword(L"SnoozeMinutes");
+      tk::writeUserDword(L"SnoozeMinutes", 1440);
+      frmShowAlert.Load();
+      frmShowAlert.Timer1.setEnabled(false);
+      frmShowAlert.txtReminder.setText(L"Water the plants on the balcony.");
+      frmShowAlert.Show(0);
+      run.shoot(frmShowAlert.hwnd(), L"alert-snooze-tomorrow.bmp");
+      frmShowAlert.Unload();
+      if (mine)
+        tk::writeUserDword(L"SnoozeMinutes", *mine);
+      else
+        tk::deleteUserValue(L"SnoozeMinutes");
+    }
 
     frmDaywiesReminder.Show(0);
     run.shoot(frmDaywiesReminder.hwnd(), L"today.bmp");

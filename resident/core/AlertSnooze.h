@@ -1,0 +1,35 @@
+#pragma once
+// Snooze on the alert: what it showed leaves the backlog for the snooze table, with the minute
+// it comes back, and a later check (or the next start, when that minute passed while the
+// program was not running) puts it back into the backlog as Snoozed entries, with the date and
+// time each was first due. OK on that alert lets the entries and their snooze rows go together.
+#include <string>
+#include <vector>
+
+#include "base/Dates.h"
+#include "resident/core/AlertText.h"
+#include "store/Connection.h"
+
+namespace nw::resident {
+
+// The wall-clock minute a snooze made at now for that many minutes comes back: the minute of
+// now plus the minutes, counted in wall-clock minutes, so a day is the same clock time tomorrow
+// whatever the clock does overnight.
+LocalDateTime snoozeUntil(const LocalDateTime& now, int minutes);
+
+// One transaction: the backlog entries up to seenUpTo (an OK that could not be written before)
+// go, as OK would let them; those after it up to upTo (what the alert showed) move to the snooze
+// table to come back at until, keeping their first due (a snoozed entry its own). Raises
+// RunError, and then leaves the file as it was.
+void snoozeBacklog(const std::wstring& connString, long long seenUpTo, long long upTo,
+                   const LocalDateTime& until);
+
+// Inside the transaction the caller has open (begun here when none is): every snooze whose
+// minute is at or before lastMinute (a minute number) and that has not come back yet becomes a
+// Snoozed entry recorded in the backlog, and its row notes that entry. Oldest first by first due.
+std::vector<AlertEntry> releaseDueSnoozes(store::Connection& cn, long long lastMinute);
+// The same on a connection and a transaction of its own (the start, for what came back while
+// the program was not running).
+void releaseDueSnoozes(const std::wstring& connString, long long lastMinute);
+
+}  // namespace nw::resident

@@ -1,0 +1,74 @@
+#include "store/Snoozes.h"
+
+#include <cstdio>
+
+#include "store/Recordset.h"
+#include "store/Repeats.h"  // hasTable
+
+namespace store {
+namespace {
+
+// An until-minute as written by snoozeBacklog; anything else reads as the earliest minute, so
+// that a damaged row comes back rather than waiting for ever.
+LocalDateTime readUntil(const Value& date, const Value& time) {
+  LocalDateTime t{Date{1, 1, 1}, 0, 0, 0};
+  const std::optional<Date> d = date.asDate();
+  const std::wstring hhmm = time.asText();
+  if (!d || hhmm.size() != 4) return t;
+  for (wchar_t c : hhmm)
+    if (c < L'0' || c > L'9') return t;
+  const int hour = (hhmm[0] - L'0') * 10 + (hhmm[1] - L'0');
+  const int minute = (hhmm[2] - L'0') * 10 + (hhmm[3] - L'0');
+  if (hour > 23 || minute > 59) return t;
+  return {*d, hour, minute, 0};
+}
+
+bool earlier(const LocalDateTime& a, const LocalDateTime& b) {
+  if (a.date != b.date) return a.date < b.date;
+  return a.hour * 60 + a.minute < b.hour * 60 + b.minute;
+}
+
+}  // namespace
+
+std::wstring snoozeTimeText(int hour, int minute) {
+  wchar_t buf[8];
+  std::swprintf(buf, 8, L"%02d%02d", hour, minute);
+  return buf;
+}
+
+std::vector<SnoozeRow> readUnreleasedSnoozes(Connection& cn) {
+  std::vector<SnoozeRow> rows;
+  if (!hasTable(cn, kSnoozeTable)) return rows;
+  Recordset rs;
+  rs.Open(L"select * from alert_snooze where as_ab_pk is null order by as_pk", cn, adOpenForwardOnly,
+          adLockReadOnly);
+  for (; !rs.eof(); rs.MoveNext()) {
+    SnoozeRow r;
+    r.id = rs.Fields(L"as_pk").asInteger();
+    r.reminder = rs.Fields(L"as_rm_pk").isNull() ? 0 : rs.Fields(L"as_rm_pk").asInteger();
+    r.kind = rs.Fields(L"as_kind").asText();
+    r.date = rs.Fields(L"as_date");
+    r.time = rs.Fields(L"as_time");
+    r.text = rs.Fields(L"as_text").asText();
+    r.until = readUntil(rs.Fields(L"as_until_date"), rs.Fields(L"as_until_time"));
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::map<long long, LocalDateTime> snoozedUntilByReminder(Connection& cn) {
+  std::map<long long, LocalDateTime> until;
+  if (!hasTable(cn, kSnoozeTable)) return until;
+  Recordset rs;
+  rs.Open(L"select as_rm_pk, as_until_date, as_until_time from alert_snooze where as_rm_pk is not null",
+          cn, adOpenForwardOnly, adLockReadOnly);
+  for (; !rs.eof(); rs.MoveNext()) {
+    const long long pk = rs.Fields(L"as_rm_pk").asInteger();
+    const LocalDateTime t = readUntil(rs.Fields(L"as_until_date"), rs.Fields(L"as_until_time"));
+    auto [it, added] = until.emplace(pk, t);
+    if (!added && earlier(it->second, t)) it->second = t;
+  }
+  return until;
+}
+
+}  // namespace store

@@ -1,0 +1,50 @@
+#pragma once
+// The alert's snoozed entries: each one that an alert showed when the user snoozed it, with the
+// minute it comes back. They live in a table of their own beside reminder_master, made by the
+// first snooze inside its transaction, so a file made before it works unchanged and a program
+// that knows only reminder_master never sees it. The resident program writes and releases them;
+// the manager reads them to show a snoozed one-time reminder as active until it is back and
+// acknowledged.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Dates.h"
+#include "store/Connection.h"
+#include "store/Value.h"
+
+namespace store {
+
+inline constexpr const wchar_t* kSnoozeTable = L"alert_snooze";
+
+// as_kind: the backlog's kind of the entry when it was snoozed; as_date, as_time: when it was
+// first due (the reminder's date and rm_time as stored); as_until_date (YYYY-MM-DD) and
+// as_until_time (HHMM): the wall-clock minute it comes back; as_ab_pk: the backlog entry it
+// came back as, NULL until then.
+inline constexpr const wchar_t* kCreateSnoozeTableSql =
+    L"create table if not exists alert_snooze ("
+    L"as_pk integer primary key autoincrement, as_rm_pk integer, as_kind text, "
+    L"as_date text, as_time text, as_text text, as_until_date text, as_until_time text, "
+    L"as_ab_pk integer)";
+
+struct SnoozeRow {
+  long long id = 0;
+  long long reminder = 0;   // rm_pk of the reminder it came from
+  std::wstring kind;        // as_kind
+  Value date, time;         // first due, as stored
+  std::wstring text;
+  LocalDateTime until;      // the minute it comes back (seconds 0)
+  std::optional<long long> backlogId;  // set once it has come back
+};
+
+// "HHMM" of a minute, as as_until_time holds it.
+std::wstring snoozeTimeText(int hour, int minute);
+// The snoozes not yet come back, oldest first. None when the file has no snooze table. A row
+// whose until-minute cannot be read comes back at once (its minute reads as the earliest).
+std::vector<SnoozeRow> readUnreleasedSnoozes(Connection& cn);
+// For each reminder that has a snooze row (come back or not), the latest minute it comes back.
+// Empty when the file has no snooze table.
+std::map<long long, LocalDateTime> snoozedUntilByReminder(Connection& cn);
+
+}  // namespace store
