@@ -109,6 +109,7 @@ void FrmStartup::checkNow() {
   s.tracker.checked(now);
   if (due.found) frmReminders.refreshAfterTick();  // what fired shows as it now stands
   s.failureReported = false;
+  refreshTrayTip();  // before the alert, which waits for OK
 
   if (s.unacknowledgedUpTo != 0) {
     // An OK that could not be written then: the file answers again.

@@ -69,6 +69,11 @@ class FrmStartup : public tk::Form {
  private:
   void createTrayIcon();
   void removeTrayIcon() noexcept;
+  // The tooltip after the start: what is due next, kept current from then on.
+  void startTrayTip();
+  // The tooltip says what is due next after the minute checked last; a database that cannot be
+  // read leaves it as it is, without a word.
+  void refreshTrayTip() noexcept;
   void reportTickFailure(const std::wstring& description);
   void aimMinuteTimer();
   void checkNow();
