@@ -16,7 +16,7 @@ LAUNCHERS=()
 PROGRAM_PIDS=()
 
 FORM=NudgewellForm  # the class of the program's windows
-TOOLTIP='Double Click to Open Reminder. (Reminder by Kestrelby.)'
+NOTHING_DUE_TIP='Nudgewell: nothing due today'  # the tray icon's tooltip with nothing due today
 ALREADY='Reminder already running! Click red circle Icon in right below corner of screen!'
 
 log() { echo "[$(date +%H:%M:%S)] $*"; }
@@ -169,6 +169,19 @@ child_of() {  # child_of HWND CLASS TEXT
 
 list_rows() {  # number of rows of a list view
   probe listview "$1" | tr -d '\r' | sed -n 's/^ROWS //p'
+}
+# The list rows (tab-separated cells after the flags), one a line.
+rows_of() { probe listview "$1" | tr -d '\r' | grep '^ROW ' || true; }
+# The index (from 0) of the first list row whose first cell starts with the text.
+row_index() {
+  rows_of "$1" | awk -F'\t' -v t="$2" 'index($2, t) == 1 { print NR - 1; exit }'
+}
+the_list_of() { hwnd_of "$(probe children "$1" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)"; }
+
+# Waits until the tray icon's tooltip, as the notification area keeps it, is exactly the text.
+wait_tip() {  # wait_tip TEXT [TIMEOUT_MS]
+  probe wait-tip "$1" --timeout "${2:-15000}" >/dev/null && return 0
+  fail "the tooltip is not '$1' but: $(probe tray-tips | tr -d '\r' | tr '\n' ' ')"
 }
 
 # The database needs no desktop: this works before the program has started one.

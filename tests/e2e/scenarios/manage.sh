@@ -16,13 +16,6 @@ shown_time() {
   if [ "$h" = 0 ]; then h=12; fi
   printf '%02d:%s %s' "$h" "$m" "$suffix"
 }
-# The list rows (tab-separated cells after the flags), one a line.
-rows_of() { probe listview "$1" | tr -d '\r' | grep '^ROW ' || true; }
-# The index (from 0) of the first list row whose first cell starts with the text.
-row_index() {
-  rows_of "$1" | awk -F'\t' -v t="$2" 'index($2, t) == 1 { print NR - 1; exit }'
-}
-the_list_of() { hwnd_of "$(probe children "$1" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)"; }
 
 make_folder
 # Times far from now, so that no tick finds them due while the scenario runs.
