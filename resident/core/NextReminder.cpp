@@ -78,9 +78,9 @@ std::wstring nextReminderTip(std::span<const UpcomingReminder> upcoming) {
   return tip + message + tail;
 }
 
-std::vector<UpcomingReminder> remindersDueIn(const std::wstring& connString, LookAhead span) {
-  std::vector<UpcomingReminder> out;
-  if (span.first > span.last) return out;
+std::vector<UpcomingReminder> remindersDueFirstIn(const std::wstring& connString, LookAhead span) {
+  std::vector<UpcomingReminder> first;
+  if (span.first > span.last) return first;
   store::Connection cn;
   cn.Open(connString, L"", L"", store::adConnectUnspecified);
   store::Recordset rs;
@@ -88,10 +88,12 @@ std::vector<UpcomingReminder> remindersDueIn(const std::wstring& connString, Loo
   const ReminderColumns columns = ReminderColumns::of(rs);
   const std::size_t textColumn = rs.fieldIndex(L"rm_text");
   for (; !rs.eof(); rs.MoveNext()) {
-    // As in the minute check: the time alone rules out most rows.
+    // As in the minute check: the time alone rules out many rows, and the message is read only
+    // for a row that is due no later than the earliest found so far.
     if (!timeInSpan(rs.Fields(columns.rm_time), span.first, span.last)) continue;
     const std::optional<long long> at = lastDueMinute(columns.row(rs), span.first, span.last);
-    if (!at) continue;
+    if (!at || (!first.empty() && *at > first.front().minute)) continue;
+    if (!first.empty() && *at < first.front().minute) first.clear();
     UpcomingReminder u;
     u.minute = *at;
     try {
@@ -99,16 +101,16 @@ std::vector<UpcomingReminder> remindersDueIn(const std::wstring& connString, Loo
     } catch (const std::exception&) {
       // A message that cannot be read as text: the time is still worth showing.
     }
-    out.push_back(std::move(u));
+    first.push_back(std::move(u));
   }
   rs.Close();
   cn.Close();
-  return out;
+  return first;
 }
 
 std::wstring readNextReminderTip(const std::wstring& connString, LookAhead span,
                                  std::span<const UpcomingReminder> more) {
-  std::vector<UpcomingReminder> upcoming = remindersDueIn(connString, span);
+  std::vector<UpcomingReminder> upcoming = remindersDueFirstIn(connString, span);
   for (const UpcomingReminder& u : more)
     if (u.minute >= span.first && u.minute <= span.last) upcoming.push_back(u);
   return nextReminderTip(upcoming);

@@ -33,10 +33,11 @@ LookAhead lookAheadAfter(long long lastChecked, const LocalDateTime& now);
 // and the message is cut (ending in "...") so that the whole text fits in kTipMaxChars.
 std::wstring nextReminderTip(std::span<const UpcomingReminder> upcoming);
 
-// The active reminders due in first..last, in the order the minute check goes through them.
-// Rows that cannot be read as a time (and, for a one-time reminder, a date) are left out.
-// Raises RunError when the database cannot be read.
-std::vector<UpcomingReminder> remindersDueIn(const std::wstring& connString, LookAhead span);
+// The active reminders due first in the span (all of them in the earliest minute that has
+// any), in the order the minute check goes through them. Rows that cannot be read as a time
+// (and, for a one-time reminder, a date) are left out. Raises RunError when the database cannot
+// be read.
+std::vector<UpcomingReminder> remindersDueFirstIn(const std::wstring& connString, LookAhead span);
 
 // Both: the tooltip from the database over `span`, with `more` (things due in it that are not
 // in reminder_master) taken in after the rows. Raises RunError when the database cannot be read.
