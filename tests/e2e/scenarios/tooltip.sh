@@ -40,19 +40,8 @@ MANAGER=$(hwnd_of "$manager")
 LIST=$(the_list_of "$MANAGER")
 i=$(row_index "$LIST" "Pay the electricity")
 [ -n "$i" ] || fail "no row for the bill"
-item=$(probe itemrect "$LIST" "$i" | tr -d '\r') || fail "cannot find row $i"
-read -r CX CY < <(echo "$item" | sed -n 's/.*check=\([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
-click_at "$CX" "$CY"
-for _ in $(seq 1 50); do
-  rows_of "$LIST" | sed -n "$((i + 1))p" | grep -q 'checked=1' && break
-  sleep 0.1
-done
-rows_of "$LIST" | sed -n "$((i + 1))p" | grep -q 'checked=1' || fail "the click did not tick the row"
-delete=$(child_of "$MANAGER" Button "Delete Checked")
-read -r DX DY < <(visible_center "$delete" "$manager")
-click_at "$DX" "$DY"
-box=$(probe wait --pid "$PID" --class '#32770' --visible --timeout 15000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
-  || fail "Delete Checked asked nothing"
+tick_row "$LIST" "$i"
+box=$(ask_delete_checked "$manager")
 yes=$(child_of "$(hwnd_of "$box")" Button '&Yes')
 [ -n "$yes" ] || fail "the question has no Yes button"
 read -r YX YY < <(center_of "$yes")
@@ -64,24 +53,12 @@ wait_tip "Nudgewell: next 11:59 PM $LOCK" 10000
 [ -z "$(sql "select rm_pk from reminder_master where rm_pk = $BILL_PK")" ] || fail "the reminder is still stored"
 
 log "saving one on the Add New tab, due before it: the new one is next"
-tab=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysTabControl32' | head -n 1)
-read -r TX TY < <(probe tabrect "$(hwnd_of "$tab")" 1 | tr -d '\r' | sed -n 's/.*center=\([0-9]*\),\([0-9]*\).*/\1 \2/p')
-click_at "$TX" "$TY"
-pickers=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysDateTimePick32')
 # Late in a minute, the one after: the tooltip must be read before the reminder fires.
 ahead='+1 minute'
 [ "$((10#$(date +%S)))" -lt 40 ] || ahead='+2 minutes'
 due=$(date -d "$ahead" '+%F %H:%M')
-probe setpicker "$(hwnd_of "$(echo "$pickers" | sed -n 1p)")" "$due" || fail "cannot set the date"
-probe setpicker "$(hwnd_of "$(echo "$pickers" | sed -n 2p)")" "$due" || fail "cannot set the time"
-text=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=Edit' | grep 'visible=1' | head -n 1)
-read -r EX EY < <(visible_center "$text" "$manager")
-click_at "$EX" "$EY"
 SOON="Soon $$"
-xdotool type --delay 30 "$SOON"
-save=$(child_of "$MANAGER" Button "Save Reminder")
-read -r SX SY < <(visible_center "$save" "$manager")
-click_at "$SX" "$SY"
+add_in_manager "$manager" "$due" "$SOON"
 wait_tip "Nudgewell: next $(LC_ALL=C date -d "$due" '+%I:%M %p') $SOON"
 
 log "the tick that fires it: the one after it is next again"
