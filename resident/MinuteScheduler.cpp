@@ -111,6 +111,7 @@ void FrmStartup::checkNow() {
   s.tracker.checked(now);
   if (due.found) frmReminders.refreshAfterTick();  // what fired shows as it now stands
   s.failureReported = false;
+  refreshTrayTip();  // before the alert, which waits for OK
 
   // A snooze that could not be written then goes first: the OK waiting below must not let its
   // entries go.
@@ -225,6 +226,7 @@ void FrmStartup::snoozeAlert(int minutes) noexcept {
     s.pendingSnooze = snooze;
     if (retryPendingSnooze()) {
       frmReminders.refreshAfterTick();  // a snoozed one-time reminder shows as active again
+      refreshTrayTip();                 // and the tooltip names it if it comes back first
       return;
     }
     failure = L"the file could not be written";

@@ -29,6 +29,7 @@ struct FrmStartup::State {
   ComPtr<nw::resident::TrayEventSink> sink;
   nw::resident::TrayEventConnection events;
   nw::resident::TrayPicture picture;
+  std::wstring tipShown;  // the tooltip the notification area took last
 
   // Minute scheduler.
   nw::resident::MinuteTracker tracker;  // moves on only when a check worked

@@ -1,16 +1,23 @@
 // The tray icon hookup: the sink of the tray object's events, its picture, its subscription,
-// and the startup window's tray icon from step 4 of the startup until the unload.
+// and the startup window's tray icon from step 4 of the startup until the unload, with its
+// tooltip saying what is due next.
 #include "resident/TrayHookup.h"
 
 #include <olectl.h>
 
+#include <optional>
+
+#include "base/Clock.h"
 #include "base/ResourceIds.h"
 #include "base/RunError.h"
 #include "base/Win32Errors.h"
 #include "resident/StartupState.h"
+#include "resident/core/NextReminder.h"
+#include "store/General.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Forms.h"
 #include "tray/Perchlight.h"
+#include "windows/manager/ReminderChanges.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/frmDaywiesReminder.h"
 
@@ -135,7 +142,8 @@ void TrayEventConnection::disconnect() noexcept {
 
 namespace {
 
-constexpr const wchar_t* kToolTip = L"Double Click to Open Reminder. (Reminder by Kestrelby.)";
+// Until the database is known (step 5) and the tooltip can say what is next.
+constexpr const wchar_t* kFirstToolTip = L"Nudgewell";
 
 HINSTANCE programModule() { return GetModuleHandleW(nullptr); }
 
@@ -165,7 +173,7 @@ void FrmStartup::createTrayIcon() {
   if (FAILED(hr)) raiseComError(hr, L"Icon");
 
   Variant text;
-  text.setText(kToolTip);
+  text.setText(kFirstToolTip);
   hr = trayIcon->put_ShowToolTip(*text.get());
   if (FAILED(hr)) raiseComError(hr, L"ShowToolTip");
 
@@ -174,7 +182,47 @@ void FrmStartup::createTrayIcon() {
   if (FAILED(hr)) raiseComError(hr, L"Show");
 }
 
+void FrmStartup::startTrayTip() {
+  // The windows tell of their deletes and saves; the minute scheduler refreshes the tip after
+  // each check it runs.
+  nw::manager::provideChangeListener([this] { refreshTrayTip(); });
+  refreshTrayTip();
+}
+
+void FrmStartup::refreshTrayTip() noexcept {
+  try {
+    if (!trayIcon || sConnString.empty()) return;
+    State& s = *state_;
+    const LocalDateTime now = clockRead().local;
+    // What the last check looked at has fired; before the first check, the minute now is to come.
+    const std::optional<LocalDateTime> checked = s.tracker.lastChecked();
+    const long long lastChecked = checked ? nw::resident::minuteNumber(*checked) : nw::resident::minuteNumber(now) - 1;
+    std::wstring tip;
+    try {
+      // Snoozed alerts come back at their minute beside the rows.
+      const std::vector<nw::resident::UpcomingReminder> snoozed = nw::resident::snoozesToComeBack(sConnString);
+      tip = nw::resident::readNextReminderTip(sConnString, nw::resident::lookAheadAfter(lastChecked, now), snoozed);
+    } catch (...) {
+      return;  // the file cannot be read: the tip stays; the tick tells the user of such trouble
+    }
+    if (tip == s.tipShown) return;
+    Variant text;
+    text.setText(tip.c_str());
+    if (FAILED(trayIcon->put_ShowToolTip(*text.get()))) return;
+    short shown = 0;
+    // Show again to change a shown icon's tooltip. Not taken (no notification area yet): the next
+    // refresh tries again.
+    if (SUCCEEDED(trayIcon->Show(&shown)) && shown) s.tipShown = std::move(tip);
+  } catch (...) {
+    // Out of memory for a text: the tip stays as it is.
+  }
+}
+
 void FrmStartup::removeTrayIcon() noexcept {
+  try {
+    nw::manager::provideChangeListener({});
+  } catch (...) {
+  }
   if (trayIcon) {
     short hidden = 0;
     trayIcon->Hide(&hidden);  // result ignored: the program ends either way

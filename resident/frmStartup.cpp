@@ -105,6 +105,9 @@ void FrmStartup::Form_Load() {
                  0, kTitle);
     }
 
+    // The tooltip says what is due next, from now on.
+    startTrayTip();
+
     // 8. Today's reminders, without waiting for the user.
     frmDaywiesReminder.Show();
 

@@ -46,6 +46,11 @@ class FrmStartup : public tk::Form {
   // get its switch.
   void startMinuteTimer();
 
+  // After the start's sweep: the tray icon's tooltip says what is due next, and is kept
+  // current from then on (the windows report their deletes and saves through the listener it
+  // hands them).
+  void startTrayTip();
+
   // The tray icon's left double-click: shows the manager window.
   void trayIcon_leftBtnDblClick();
   // The tray icon's right button released (also what the notification area reports for Enter
@@ -69,6 +74,9 @@ class FrmStartup : public tk::Form {
  private:
   void createTrayIcon();
   void removeTrayIcon() noexcept;
+  // The tooltip says what is due next after the minute checked last; a database that cannot be
+  // read leaves it as it is, without a word.
+  void refreshTrayTip() noexcept;
   void reportTickFailure(const std::wstring& description);
   void aimMinuteTimer();
   void checkNow();

@@ -1,5 +1,6 @@
 // What one minute tick costs: opening the database, reading every active row, closing, beside
-// the floor of the same query stepped on a connection that is already open.
+// the floor of the same query stepped on a connection that is already open; and what the tray
+// tooltip's read of the next reminder adds to it.
 //
 // Tick and floor runs alternate, so a machine that is busy with something else slows both
 // alike; each figure is the median of its runs.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "resident/core/MinuteCheck.h"
+#include "resident/core/NextReminder.h"
 #include "store/Connection.h"
 #include "base/RunError.h"
 #include "store/Schema.h"
@@ -113,9 +115,14 @@ int run() {
     sqlite3* warm = openRaw(file);
     long long sink = floorQuery(warm);
     bool found = nw::resident::checkMinutes(cs, {minute}).found;  // warm-up
-    std::vector<double> ticks, floors, colds;
+    // The tray tooltip's read after a check: every minute left of a day from its noon on.
+    const LocalDateTime noon{{2025, 6, 1}, 12, 0, 0};
+    const nw::resident::LookAhead rest = nw::resident::lookAheadAfter(nw::resident::minuteNumber(noon), noon);
+    std::size_t tipChars = nw::resident::readNextReminderTip(cs, rest).size();  // warm-up
+    std::vector<double> ticks, floors, colds, tips;
     for (int i = 0; i < runs; ++i) {
       ticks.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, {minute}).found || found; }));
+      tips.push_back(timeMs([&] { tipChars += nw::resident::readNextReminderTip(cs, rest).size(); }));
       floors.push_back(timeMs([&] { sink += floorQuery(warm); }));
       // The floor again on a connection opened for it: what opening the file afresh adds.
       colds.push_back(timeMs([&] {
@@ -130,6 +137,9 @@ int run() {
     std::printf("%6d active rows %10.3f %10.3f %8.2f %14.3f%s\n", rows, tick, floor, ratio,
                 median(colds),
                 rows >= 10000 ? (ratio <= 1.5 ? "   goal <= 1.5: met" : "   goal <= 1.5: NOT met") : "");
+    std::printf("%18s %10.3f  (the tooltip's read %.3f ms after the check)\n", "tick with tooltip",
+                tick + median(tips), median(tips));
+    if (tipChars == 0) status = 1;  // the tooltip always has a text
     if (found || sink == 0) status = 1;  // nothing may fire, and the floor must have read rows
   }
 #if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)

@@ -9,6 +9,7 @@
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
+#include "windows/manager/ReminderChanges.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/WindowDesign.h"
 #include "windows/manager/frmReminders.h"
@@ -169,6 +170,7 @@ void FrmReminderEdit::cmdSave_Click() {
   });
   pause.release();
   if (!saved) return;
+  nw::manager::remindersChanged();
   Unload();
   frmReminders.getReminders();
   frmReminders.tbReminder.setTab(0);

@@ -13,6 +13,7 @@
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
 #include "windows/manager/ReminderEntry.h"
+#include "windows/manager/ReminderChanges.h"
 #include "windows/manager/ReminderList.h"
 #include "windows/manager/WindowDesign.h"
 #include "windows/manager/frmReminderEdit.h"
@@ -271,6 +272,8 @@ void FrmReminders::cmdDelete_Click() {
                  kTitle) != IDYES)
     return;
   const bool deleted = tk::trapAll([&] { nw::manager::deleteReminders(sConnString, keys); });
+  // Also after a failed delete: the rows before the failure are gone.
+  nw::manager::remindersChanged();
   // A failed delete leaves the list as it is, ticks included, until the next refill.
   if (!deleted) return;
   getReminders();
@@ -303,6 +306,7 @@ void FrmReminders::cmdSave_Click() {
   });
   pause.release();
   if (!saved) return;
+  nw::manager::remindersChanged();
   getReminders();
   tbReminder.setTab(0);
 }

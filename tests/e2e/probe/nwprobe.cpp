@@ -271,6 +271,58 @@ int waitIcon(bool gone, DWORD timeout) {
   }
 }
 
+// The tooltips of the notification area's icons as the taskbar keeps them: a tooltip control
+// for each icon, owned by the taskbar window, whose tool is the taskbar window itself. The
+// control writes a tool's text where TTTOOLINFOW.lpszText points, so both lie in memory of the
+// taskbar's process.
+std::vector<std::wstring> trayTips() {
+  std::vector<std::wstring> tips;
+  HWND t = trayWindow();
+  if (!t) return tips;
+  for (HWND w : topLevel()) {
+    if (className(w) != TOOLTIPS_CLASSW || GetWindow(w, GW_OWNER) != t) continue;
+    constexpr SIZE_T textChars = 1024;  // INFOTIPSIZE, the most a tool's text can be
+    RemoteBuffer buf(w, sizeof(TTTOOLINFOW) + textChars * sizeof(wchar_t));
+    if (!buf.ok()) continue;
+    const int tools = static_cast<int>(SendMessageW(w, TTM_GETTOOLCOUNT, 0, 0));
+    for (int k = 0; k < tools; ++k) {
+      TTTOOLINFOW ti{};
+      ti.cbSize = sizeof ti;
+      ti.lpszText = reinterpret_cast<wchar_t*>(buf.remote() + sizeof ti);
+      const wchar_t none = 0;
+      buf.write(0, &ti, sizeof ti);
+      buf.write(sizeof ti, &none, sizeof none);
+      if (!SendMessageW(w, TTM_ENUMTOOLSW, k, reinterpret_cast<LPARAM>(buf.remote()))) continue;
+      std::vector<wchar_t> text(textChars, L'\0');
+      buf.read(sizeof ti, text.data(), (textChars - 1) * sizeof(wchar_t));
+      tips.emplace_back(text.data());
+    }
+  }
+  return tips;
+}
+
+int printTrayTips(const std::vector<std::wstring>& tips) {
+  if (tips.empty()) std::fprintf(out, "NOTIPS\n");
+  for (const std::wstring& tip : tips) std::fprintf(out, "TIP %s\n", escaped(tip).c_str());
+  return 0;
+}
+
+// Until an icon's tooltip is exactly `want`; then every tooltip, as tray-tips prints them.
+int waitTrayTip(const std::wstring& want, DWORD timeout) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    const std::vector<std::wstring> tips = trayTips();
+    for (const std::wstring& tip : tips)
+      if (tip == want) return printTrayTips(tips);
+    if (GetTickCount() - start > timeout) {
+      std::fprintf(out, "TIMEOUT\n");
+      printTrayTips(tips);
+      return 1;
+    }
+    Sleep(100);
+  }
+}
+
 // ---- the database beside the program ----------------------------------------------------
 
 int sql(const char* path, const char* statement) {
@@ -415,6 +467,7 @@ int usage() {
                "  children HWND               child windows with their texts\n"
                "  listview HWND               rows of a list view (tab-separated cells)\n"
                "  tray | wait-icon [--gone] [--timeout MS]\n"
+               "  tray-tips | wait-tip TEXT [--timeout MS]   the icons' tooltips: TIP <text>\n"
                "  close HWND | command HWND ID | activate HWND | foreground\n"
                "  wait-foreground HWND [--timeout MS]\n"
                "  tabrect HWND INDEX | setpicker HWND 'YYYY-MM-DD HH:MM' | terminate PID\n"
@@ -485,6 +538,12 @@ int main(int argc, char** argv) {
     bool gone = false;
     parseFilter(argc, argv, i, &timeout, &gone);
     rc = waitIcon(gone, timeout);
+  } else if (cmd == "tray-tips") {
+    rc = printTrayTips(trayTips());
+  } else if (cmd == "wait-tip" && i < argc) {
+    DWORD timeout = 30000;
+    parseFilter(argc, argv, i + 1, &timeout, nullptr);
+    rc = waitTrayTip(wide(argv[i]), timeout);
   } else if (cmd == "close" && i < argc) {
     rc = PostMessageW(parseHwnd(argv[i]), WM_CLOSE, 0, 0) ? 0 : 1;
   } else if (cmd == "command" && i + 1 < argc) {

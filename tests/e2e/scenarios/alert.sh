@@ -16,25 +16,10 @@ read -r IX IY < <(icon_center)
 double_click_at "$IX" "$IY"
 manager=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --visible --timeout 15000)
 MANAGER=$(hwnd_of "$manager")
-tab=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysTabControl32' | head -n 1)
-read -r TX TY < <(probe tabrect "$(hwnd_of "$tab")" 1 | tr -d '\r' | sed -n 's/.*center=\([0-9]*\),\([0-9]*\).*/\1 \2/p')
-click_at "$TX" "$TY"
-
 log "saving a reminder for the next minute"
-pickers=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=SysDateTimePick32')
-DATE_PICKER=$(hwnd_of "$(echo "$pickers" | sed -n 1p)")
-TIME_PICKER=$(hwnd_of "$(echo "$pickers" | sed -n 2p)")
 due=$(date -d '+1 minute' '+%F %H:%M')
-probe setpicker "$DATE_PICKER" "$due" || fail "cannot set the date"
-probe setpicker "$TIME_PICKER" "$due" || fail "cannot set the time"
-text=$(probe children "$MANAGER" | tr -d '\r' | grep 'class=Edit' | grep 'visible=1' | head -n 1)
-read -r EX EY < <(visible_center "$text" "$manager")
-click_at "$EX" "$EY"
 MESSAGE="Water the plants $$"
-xdotool type --delay 30 "$MESSAGE"
-save=$(child_of "$MANAGER" Button "Save Reminder")
-read -r SX SY < <(visible_center "$save" "$manager")
-click_at "$SX" "$SY"
+add_in_manager "$manager" "$due" "$MESSAGE"
 row=""
 for _ in $(seq 1 100); do
   row=$(sql "select rm_status, rm_daily, rm_time from reminder_master where rm_text = '$MESSAGE'")

@@ -16,7 +16,7 @@ LAUNCHERS=()
 PROGRAM_PIDS=()
 
 FORM=NudgewellForm  # the class of the program's windows
-TOOLTIP='Double Click to Open Reminder. (Reminder by Kestrelby.)'
+NOTHING_DUE_TIP='Nudgewell: nothing due today'  # the tray icon's tooltip with nothing due today
 ALREADY='Reminder already running! Click red circle Icon in right below corner of screen!'
 
 log() { echo "[$(date +%H:%M:%S)] $*"; }
@@ -169,6 +169,64 @@ child_of() {  # child_of HWND CLASS TEXT
 
 list_rows() {  # number of rows of a list view
   probe listview "$1" | tr -d '\r' | sed -n 's/^ROWS //p'
+}
+# The list rows (tab-separated cells after the flags), one a line.
+rows_of() { probe listview "$1" | tr -d '\r' | grep '^ROW ' || true; }
+# The index (from 0) of the first list row whose first cell starts with the text.
+row_index() {
+  rows_of "$1" | awk -F'\t' -v t="$2" 'index($2, t) == 1 { print NR - 1; exit }'
+}
+the_list_of() { hwnd_of "$(probe children "$1" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)"; }
+
+# Ticks a list row's check box with a click, and waits until the list shows it ticked.
+tick_row() {  # tick_row LIST INDEX
+  local item x y
+  item=$(probe itemrect "$1" "$2" | tr -d '\r') || fail "cannot find row $2"
+  read -r x y < <(echo "$item" | sed -n 's/.*check=\([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
+  click_at "$x" "$y"
+  for _ in $(seq 1 50); do
+    rows_of "$1" | sed -n "$(($2 + 1))p" | grep -q 'checked=1' && return 0
+    sleep 0.1
+  done
+  fail "the click did not tick the row"
+}
+
+# Clicks "Delete Checked" and prints the probe line of the question it asks.
+ask_delete_checked() {  # ask_delete_checked MANAGER_LINE
+  local delete x y
+  delete=$(child_of "$(hwnd_of "$1")" Button "Delete Checked")
+  [ -n "$delete" ] || fail "no Delete Checked button"
+  read -r x y < <(visible_center "$delete" "$1")
+  click_at "$x" "$y"
+  probe wait --pid "$PID" --class '#32770' --visible --timeout 15000 | tr -d '\r' | grep '^WINDOW' | head -n 1 \
+    || fail "Delete Checked asked nothing"
+}
+
+# Saves a reminder on the manager's "Add New" tab: a click on the tab, the date and the time
+# put into the pickers, the message typed into its box, a click on "Save Reminder".
+add_in_manager() {  # add_in_manager MANAGER_LINE 'YYYY-MM-DD HH:MM' MESSAGE
+  local manager=$1 hwnd tab pickers text save x y
+  hwnd=$(hwnd_of "$manager")
+  tab=$(probe children "$hwnd" | tr -d '\r' | grep 'class=SysTabControl32' | head -n 1)
+  read -r x y < <(probe tabrect "$(hwnd_of "$tab")" 1 | tr -d '\r' | sed -n 's/.*center=\([0-9]*\),\([0-9]*\).*/\1 \2/p')
+  click_at "$x" "$y"
+  pickers=$(probe children "$hwnd" | tr -d '\r' | grep 'class=SysDateTimePick32')
+  probe setpicker "$(hwnd_of "$(echo "$pickers" | sed -n 1p)")" "$2" || fail "cannot set the date"
+  probe setpicker "$(hwnd_of "$(echo "$pickers" | sed -n 2p)")" "$2" || fail "cannot set the time"
+  text=$(probe children "$hwnd" | tr -d '\r' | grep 'class=Edit' | grep 'visible=1' | head -n 1)
+  read -r x y < <(visible_center "$text" "$manager")
+  click_at "$x" "$y"
+  xdotool type --delay 30 "$3"
+  save=$(child_of "$hwnd" Button "Save Reminder")
+  [ -n "$save" ] || fail "no Save Reminder button"
+  read -r x y < <(visible_center "$save" "$manager")
+  click_at "$x" "$y"
+}
+
+# Waits until the tray icon's tooltip, as the notification area keeps it, is exactly the text.
+wait_tip() {  # wait_tip TEXT [TIMEOUT_MS]
+  probe wait-tip "$1" --timeout "${2:-15000}" >/dev/null && return 0
+  fail "the tooltip is not '$1' but: $(probe tray-tips | tr -d '\r' | tr '\n' ' ')"
 }
 
 # The database needs no desktop: this works before the program has started one.

@@ -16,13 +16,6 @@ shown_time() {
   if [ "$h" = 0 ]; then h=12; fi
   printf '%02d:%s %s' "$h" "$m" "$suffix"
 }
-# The list rows (tab-separated cells after the flags), one a line.
-rows_of() { probe listview "$1" | tr -d '\r' | grep '^ROW ' || true; }
-# The index (from 0) of the first list row whose first cell starts with the text.
-row_index() {
-  rows_of "$1" | awk -F'\t' -v t="$2" 'index($2, t) == 1 { print NR - 1; exit }'
-}
-the_list_of() { hwnd_of "$(probe children "$1" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)"; }
 
 make_folder
 # Times far from now, so that no tick finds them due while the scenario runs.
@@ -103,22 +96,10 @@ MILK_ROW="${MILK} and eggs"
 log "ticking a row and Delete Checked deletes that reminder"
 i=$(row_index "$LIST" "${PLUMBER:0:20}...")
 [ -n "$i" ] || fail "no row for the plumber"
-item=$(probe itemrect "$LIST" "$i" | tr -d '\r') || fail "cannot find row $i"
-read -r CX CY < <(echo "$item" | sed -n 's/.*check=\([0-9-]*\),\([0-9-]*\).*/\1 \2/p')
-click_at "$CX" "$CY"
-for _ in $(seq 1 50); do
-  rows_of "$LIST" | sed -n "$((i + 1))p" | grep -q 'checked=1' && break
-  sleep 0.1
-done
-rows_of "$LIST" | sed -n "$((i + 1))p" | grep -q 'checked=1' || fail "the click did not tick the row"
+tick_row "$LIST" "$i"
 [ "$(rows_of "$LIST" | grep -c 'checked=1')" = 1 ] || fail "more than one row is ticked"
-delete=$(child_of "$MANAGER" Button "Delete Checked")
-[ -n "$delete" ] || fail "no Delete Checked button"
-read -r DX DY < <(visible_center "$delete" "$manager")
-click_at "$DX" "$DY"
 # It asks first; a click on Yes answers.
-box=$(probe wait --pid "$PID" --class '#32770' --visible --timeout 15000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
-  || fail "Delete Checked asked nothing"
+box=$(ask_delete_checked "$manager")
 child_of "$(hwnd_of "$box")" Static "Delete 1 checked reminder?" | grep -q . || fail "the question is not 'Delete 1 checked reminder?'"
 yes=$(child_of "$(hwnd_of "$box")" Button '&Yes')
 [ -n "$yes" ] || fail "the question has no Yes button"

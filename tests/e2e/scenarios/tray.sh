@@ -30,7 +30,7 @@ log "the icon and its tooltip"
 read -r IX IY < <(icon_center)
 [ -n "$IX" ] || fail "no icon position"
 xdotool mousemove --window "$DESKXID" "$IX" "$IY"
-tip=$(wait_window --class tooltips_class32 --visible --title "$TOOLTIP" --timeout 15000)
+tip=$(wait_window --class tooltips_class32 --visible --title "$NOTHING_DUE_TIP" --timeout 15000)
 log "tooltip: $(field text "$tip")"
 
 log "double-click opens the manager window"
