@@ -1,9 +1,14 @@
 #pragma once
 #include <windows.h>
 
+#include <iterator>
+
 #include "base/ResourceIds.h"
+#include "toolkit/ComboBox.h"
+#include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Icons.h"
+#include "windows/manager/ReminderEntry.h"
 
 namespace nw::manager {
 
@@ -38,6 +43,21 @@ inline tk::FormDesign notepadWindowDesign(tk::WindowIcons& icons, const NotepadW
   d.iconSmall = icons.smallIcon.get();
   tk::setClientSize(d, w.clientWidth, w.clientHeight);
   return d;
+}
+
+// "Remind Me Daily" and the Repeat choice's "Every day" are one choice: ticking the box chooses
+// "Every day", unticking it goes back to "Does not repeat" from "Every day"; choosing "Every
+// day" ticks the box, any other choice unticks it. The choice starts at "Does not repeat".
+inline void keepInStep(tk::CheckBox& daily, tk::ComboBox& repeat) {
+  repeat.setListIndex(repeatChoiceIndex(Repeat::None));
+  daily.onClick = [&daily, &repeat] {
+    const int everyDay = repeatChoiceIndex(Repeat::Daily);
+    if (daily.value() == 1) repeat.setListIndex(everyDay);
+    else if (repeat.listIndex() == everyDay) repeat.setListIndex(repeatChoiceIndex(Repeat::None));
+  };
+  repeat.onClick = [&daily, &repeat] {
+    daily.setValue(repeat.listIndex() == repeatChoiceIndex(Repeat::Daily) ? 1 : 0);
+  };
 }
 
 }  // namespace nw::manager

@@ -49,6 +49,9 @@ struct FrmReminderEdit::State {
   // never opens a half-filled window.
   std::optional<Selected> pending;
   long long vReminderPk = 0;
+  // What the window showed when it loaded: a save that keeps the rule and the date keeps the
+  // date the rule was set from.
+  nw::manager::EditRecord loaded;
 };
 
 FrmReminderEdit::FrmReminderEdit() : state_(std::make_unique<State>()) {}
@@ -96,6 +99,14 @@ void FrmReminderEdit::createControls() {
   chkDaily.create(Frame1, {390, 2730, 2175, 255}, L"Remind Me Daily", true);
   chkDaily.setFont(kVerdana9);
 
+  // How the reminder repeats, on the check box's line, up to the message box's right edge.
+  lblRepeat.create(Frame1, {2760, 2760, 700, 240}, L"Repeat", tk::Label::Align::Left, false, true);
+  lblRepeat.setFont(kVerdana9);
+  cboRepeat.create(Frame1, {3540, 2700, 3015, 315},
+                   {std::begin(nw::manager::kRepeatChoices), std::end(nw::manager::kRepeatChoices)});
+  cboRepeat.setFont(kVerdana9);
+  nw::manager::keepInStep(chkDaily, cboRepeat);
+
   chkDisable.create(Frame1, {180, 3060, 2385, 255}, nw::manager::kCaptionDisable, true);
   chkDisable.setFont(kVerdana9);
   // Its caption is set on load, and the design's width is a little short for either of them
@@ -135,6 +146,8 @@ void FrmReminderEdit::Form_Load() {
   dtpReminderTime.setValue(LocalDateTime{Date{2000, 1, 1}, r.hour, r.minute, 0});
   txtReminderText.setText(r.text);
   chkDaily.setValue(r.daily ? 1 : 0);
+  cboRepeat.setListIndex(nw::manager::repeatChoiceIndex(r.repeat));
+  state_->loaded = r;
   chkDisable.setCaption(r.disabledMode ? nw::manager::kCaptionEnable : nw::manager::kCaptionDisable);
   chkDisable.setValue(0);
   chkDisable_Click();
@@ -149,6 +162,7 @@ void FrmReminderEdit::chkDisable_Click() {
   dtpReminderTime.setEnabled(s.fieldsEnabled);
   txtReminderText.setEnabled(s.fieldsEnabled);
   chkDaily.setEnabled(s.fieldsEnabled);
+  cboRepeat.setEnabled(s.fieldsEnabled);
   cmdSave.setVisible(s.saveVisible);
 }
 
@@ -158,10 +172,10 @@ void FrmReminderEdit::cmdSave_Click() {
   tk::trapAll([&] {
     const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
                                            dtpReminderTime.minute(), txtReminderText.text(),
-                                           chkDaily.value() == 1};
+                                           nw::manager::chosenRepeat(chkDaily.value() == 1, cboRepeat.listIndex())};
     const std::wstring status = nw::manager::savedStatus(chkDisable.caption(), chkDisable.value() == 1);
-    if (const auto refusal =
-            nw::manager::changeReminder(sConnString, today(), state_->vReminderPk, input, status, pause)) {
+    if (const auto refusal = nw::manager::changeReminder(sConnString, clockNow(), state_->vReminderPk, input, status,
+                                                         state_->loaded, pause)) {
       tk::MsgBox(*refusal, 0, kTitle);
       return;
     }
