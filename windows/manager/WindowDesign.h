@@ -45,10 +45,26 @@ inline tk::FormDesign notepadWindowDesign(tk::WindowIcons& icons, const NotepadW
   return d;
 }
 
-// "Remind Me Daily" and the Repeat choice's "Every day" are one choice: ticking the box chooses
-// "Every day", unticking it goes back to "Does not repeat" from "Every day"; choosing "Every
-// day" ticks the box, any other choice unticks it. The choice starts at "Does not repeat".
-inline void keepInStep(tk::CheckBox& daily, tk::ComboBox& repeat) {
+// The Repeat choice beside "Remind Me Daily": the label "Repeat" (sized to its text) at its
+// place, and the drop-down list of kRepeatChoices, both in the font of their neighbours.
+// "Remind Me Daily" and "Every day" are one choice: ticking the box chooses "Every day",
+// unticking it goes back to "Does not repeat" from "Every day"; choosing "Every day" ticks the
+// box, any other choice unticks it. The choice starts at "Does not repeat".
+struct RepeatLabel {
+  tk::Label& label;
+  POINT at;  // twips
+};
+struct RepeatList {
+  tk::ComboBox& list;
+  TwipsRect place;
+};
+inline void createRepeatChoice(tk::Parent& frame, RepeatLabel label, RepeatList repeatList, const tk::Font& font,
+                               tk::CheckBox& daily) {
+  label.label.create(frame, {label.at.x, label.at.y, 700, 240}, L"Repeat", tk::Label::Align::Left, false, true);
+  label.label.setFont(font);
+  tk::ComboBox& repeat = repeatList.list;
+  repeat.create(frame, repeatList.place, {std::begin(kRepeatChoices), std::end(kRepeatChoices)});
+  repeat.setFont(font);
   repeat.setListIndex(repeatChoiceIndex(Repeat::None));
   daily.onClick = [&daily, &repeat] {
     const int everyDay = repeatChoiceIndex(Repeat::Daily);

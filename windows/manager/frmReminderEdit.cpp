@@ -100,12 +100,8 @@ void FrmReminderEdit::createControls() {
   chkDaily.setFont(kVerdana9);
 
   // How the reminder repeats, on the check box's line, up to the message box's right edge.
-  lblRepeat.create(Frame1, {2760, 2760, 700, 240}, L"Repeat", tk::Label::Align::Left, false, true);
-  lblRepeat.setFont(kVerdana9);
-  cboRepeat.create(Frame1, {3540, 2700, 3015, 315},
-                   {std::begin(nw::manager::kRepeatChoices), std::end(nw::manager::kRepeatChoices)});
-  cboRepeat.setFont(kVerdana9);
-  nw::manager::keepInStep(chkDaily, cboRepeat);
+  nw::manager::createRepeatChoice(Frame1, {lblRepeat, {2760, 2760}}, {cboRepeat, {3540, 2700, 3015, 315}}, kVerdana9,
+                                  chkDaily);
 
   chkDisable.create(Frame1, {180, 3060, 2385, 255}, nw::manager::kCaptionDisable, true);
   chkDisable.setFont(kVerdana9);

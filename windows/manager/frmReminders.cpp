@@ -136,12 +136,8 @@ void FrmReminders::createControls() {
   chkDaily.setFont(kVerdana975);
 
   // How the reminder repeats, on the check box's line.
-  lblRepeat.create(Frame1, {3660, 2800, 700, 240}, L"Repeat", tk::Label::Align::Left, false, true);
-  lblRepeat.setFont(kVerdana975);
-  cboRepeat.create(Frame1, {4500, 2745, 2100, 330},
-                   {std::begin(nw::manager::kRepeatChoices), std::end(nw::manager::kRepeatChoices)});
-  cboRepeat.setFont(kVerdana975);
-  nw::manager::keepInStep(chkDaily, cboRepeat);
+  nw::manager::createRepeatChoice(Frame1, {lblRepeat, {3660, 2800}}, {cboRepeat, {4500, 2745, 2100, 330}},
+                                  kVerdana975, chkDaily);
 
   cmdSave.create(Frame1, {3390, 3300, 2085, 375}, L"Save Reminder");
   cmdSave.setFont(kVerdana975Bold);
