@@ -13,8 +13,8 @@ namespace tk {
 // A drop-down list (a combo box whose text is always one of its items). Its design height is
 // the closed box's; the list that drops from it shows every item. From the keyboard it is a
 // Windows dialog's: the arrows change the choice, Alt+Down, Alt+Up or F4 drop and close the
-// list, and Enter or Escape while the list is down close the list, not the window (Escape
-// goes back to the choice the list was dropped on).
+// list, and Enter or Escape while the list is down close the list, not the window. The list's
+// height is set at create() and by the font: move() would cut it to the design's height.
 class ComboBox : public Control {
  public:
   void create(Parent& parent, const TwipsRect& r, const std::vector<std::wstring>& items);
