@@ -5,6 +5,7 @@
 
 #include "store/General.h"
 #include "store/Recordset.h"
+#include "store/Repeats.h"
 #include "base/RunError.h"
 #include "base/Text.h"
 #include "windows/manager/ReminderList.h"
@@ -49,41 +50,70 @@ void updateReminder(store::Connection& cn, long long pk, const ReminderValues& v
 
 namespace {
 
-// One save: the check on the text as typed, then the write of the values (with the row's key
-// for an update).
-std::optional<std::wstring> save(const std::wstring& connString, Date today, const ReminderInput& input,
-                                 const ReminderValues& values, const long long* pk, SchedulerPause& pause) {
-  if (std::optional<std::wstring> refusal = checkEntry(input.date, today, input.text)) return refusal;
+long long minuteOf(const LocalDateTime& t) { return daysFromCivil(t.date) * 1440 + t.hour * 60 + t.minute; }
+
+// The date rm_date gets and the rule kept beside the row.
+struct Placement {
+  Date date;
+  store::RepeatRule rule;
+};
+
+Placement placementOf(const ReminderInput& input, Date anchor, const LocalDateTime& now) {
+  if (!movesDate(input.repeat)) return {input.date, {input.repeat, input.date}};
+  const std::optional<Date> next =
+      nextDueDate(input.repeat, anchor, input.date, input.hour * 60 + input.minute, minuteOf(now));
+  if (!next) throw RunError(errInvalidProperty, kMsgNoNextDay);
+  return {*next, {input.repeat, anchor}};
+}
+
+// One save: the check on the text as typed, then the row and its rule in one transaction
+// (with the row's key for an update). A failure at any point, a kill included, leaves neither.
+std::optional<std::wstring> save(const std::wstring& connString, const LocalDateTime& now, const ReminderInput& input,
+                                 ReminderValues values, Date anchor, const long long* pk, SchedulerPause& pause) {
+  if (std::optional<std::wstring> refusal = checkEntry(input.date, now.date, input.text)) return refusal;
+  const Placement placed = placementOf(input, anchor, now);
+  values.date = placed.date;
+  values.daily = input.daily();
   store::Connection cn;
   cn.Open(connString);
-  long long changed = 0;
   pause.hold();
+  cn.BeginTrans();
+  long long key = 0;
   if (pk) {
     updateReminder(cn, *pk, values);
-    changed = cn.recordsAffected();
+    // The row went away while the window was open: say so instead of pretending to save.
+    if (cn.recordsAffected() == 0) {
+      cn.RollbackTrans();
+      pause.release();
+      throw RunError(errNoCurrentRecord, kMsgNotFound);
+    }
+    key = *pk;
   } else {
     insertReminder(cn, values);
+    key = cn.lastInsertId();
   }
+  // Once and daily remove whatever was kept for the row.
+  store::writeRepeatRule(cn, key, placed.rule);
+  cn.CommitTrans();
   pause.release();
   cn.Close();
-  // The row went away while the window was open: say so instead of pretending to save.
-  if (pk && changed == 0) throw RunError(errNoCurrentRecord, kMsgNotFound);
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::wstring> addReminder(const std::wstring& connString, Date today,
+std::optional<std::wstring> addReminder(const std::wstring& connString, const LocalDateTime& now,
                                         const ReminderInput& input, SchedulerPause& pause) {
-  const ReminderValues values{input.date, input.hour, input.minute, trimSpaces(input.text), input.daily, L"A"};
-  return save(connString, today, input, values, nullptr, pause);
+  const ReminderValues values{input.date, input.hour, input.minute, trimSpaces(input.text), input.daily(), L"A"};
+  return save(connString, now, input, values, input.date, nullptr, pause);
 }
 
-std::optional<std::wstring> changeReminder(const std::wstring& connString, Date today, long long pk,
+std::optional<std::wstring> changeReminder(const std::wstring& connString, const LocalDateTime& now, long long pk,
                                            const ReminderInput& input, const std::wstring& status,
-                                           SchedulerPause& pause) {
-  const ReminderValues values{input.date, input.hour, input.minute, input.text, input.daily, status};
-  return save(connString, today, input, values, &pk, pause);
+                                           const EditRecord& loaded, SchedulerPause& pause) {
+  const ReminderValues values{input.date, input.hour, input.minute, input.text, input.daily(), status};
+  const bool asLoaded = loaded.anchor && input.repeat == loaded.repeat && loaded.date && input.date == *loaded.date;
+  return save(connString, now, input, values, asLoaded ? *loaded.anchor : input.date, &pk, pause);
 }
 
 std::optional<std::pair<int, int>> pickerTimeOf(const std::wstring& rmTime) noexcept {
@@ -115,8 +145,27 @@ EditRecord loadReminder(const std::wstring& connString, long long pk) {
   r.daily = isDailyForManager(rs.Fields(L"rm_daily"));
   r.disabledMode = rs.Fields(L"rm_status").textEquals("D");
   rs.Close();
+  if (r.daily) {
+    r.repeat = Repeat::Daily;
+  } else if (const std::optional<store::RepeatRule> rule = store::readRepeatRule(cn, pk)) {
+    r.repeat = rule->repeat;
+    r.anchor = rule->anchor;
+  }
   cn.Close();
   return r;
+}
+
+int repeatChoiceIndex(Repeat r) noexcept {
+  for (std::size_t i = 0; i < std::size(kAllRepeats); ++i)
+    if (kAllRepeats[i] == r) return static_cast<int>(i);
+  return 0;
+}
+
+Repeat chosenRepeat(bool dailyTicked, int listIndex) noexcept {
+  if (dailyTicked) return Repeat::Daily;
+  if (listIndex < 0 || listIndex >= static_cast<int>(std::size(kAllRepeats))) return Repeat::None;
+  const Repeat r = kAllRepeats[listIndex];
+  return r == Repeat::Daily ? Repeat::None : r;
 }
 
 namespace {

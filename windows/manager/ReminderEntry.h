@@ -3,11 +3,13 @@
 // messages, the key rule of the message boxes, the edit window's two modes, and the statements
 // that insert, load and update one reminder.
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "store/Connection.h"
 #include "base/Dates.h"
+#include "base/Repeats.h"
 #include "windows/manager/SchedulerPause.h"
 
 namespace nw::manager {
@@ -18,6 +20,8 @@ inline constexpr const wchar_t* kMsgEmptyText = L"Please enter Reminder Text.";
 inline constexpr const wchar_t* kMsgTooLong = L"Reminder can have maximum of 250 characters.";
 inline constexpr const wchar_t* kMsgNotFound =
     L"The reminder could not be found; it may have been deleted.";
+inline constexpr const wchar_t* kMsgNoNextDay =
+    L"This reminder would not come again before the end of the year 9999. Choose another date or how it repeats.";
 
 inline constexpr std::size_t kMaxTextUnits = 250;
 
@@ -67,28 +71,43 @@ struct ReminderInput {
   Date date;
   int hour = 0, minute = 0;
   std::wstring text;
-  bool daily = false;
+  Repeat repeat = Repeat::None;  // Daily is "Remind Me Daily" ticked
+  bool daily() const { return repeat == Repeat::Daily; }
 };
-
-// The add tab: a new active reminder, its message without the spaces around it.
-std::optional<std::wstring> addReminder(const std::wstring& connString, Date today,
-                                        const ReminderInput& input, SchedulerPause& pause);
-// The edit window: the row pk gets the fields, the message exactly as it stands (spaces
-// included), and the given status. RunError with kMsgNotFound when the row has gone meanwhile.
-std::optional<std::wstring> changeReminder(const std::wstring& connString, Date today, long long pk,
-                                           const ReminderInput& input, const std::wstring& status,
-                                           SchedulerPause& pause);
 
 // What the edit window shows of one stored row. A damaged row shows what it can: no readable
 // date -> nullopt (the window keeps today's); unreadable time -> 00:00 (12:00 AM); NULL text ->
-// empty; rm_daily as the list reads it; every status but "D" -> active mode.
+// empty; rm_daily as the list reads it; every status but "D" -> active mode. A daily row is
+// Daily whatever is kept beside it; otherwise the rule kept for it, with the date it was set
+// from (its anchor), or None.
 struct EditRecord {
   std::optional<Date> date;
   int hour = 0, minute = 0;
   std::wstring text;
   bool daily = false;
   bool disabledMode = false;
+  Repeat repeat = Repeat::None;
+  std::optional<Date> anchor;
 };
+
+// Both saves write the row and its repeat rule in one transaction: a rule that moves the date
+// (weekdays, weekly, monthly, yearly) stores rm_daily "0" and, as rm_date, the first day on or
+// after the chosen date on which the rule falls and its time is still to come at `now` (so
+// that a program that knows only rm_date sees it as a one-time reminder on its next day); the
+// rule is kept beside the row with its anchor. Once and daily store the chosen date and keep no
+// rule. `now` is the clock's minute; its date is the date check's today.
+
+// The add tab: a new active reminder, its message without the spaces around it.
+std::optional<std::wstring> addReminder(const std::wstring& connString, const LocalDateTime& now,
+                                        const ReminderInput& input, SchedulerPause& pause);
+// The edit window: the row pk gets the fields, the message exactly as it stands (spaces
+// included), and the given status. `loaded` is what the window showed: when the rule and the
+// date are still those, the rule keeps the anchor it was set from (a monthly reminder set on
+// the 31st, shown on 28 February, still comes on the 31st after). RunError with kMsgNotFound
+// when the row has gone meanwhile.
+std::optional<std::wstring> changeReminder(const std::wstring& connString, const LocalDateTime& now, long long pk,
+                                           const ReminderInput& input, const std::wstring& status,
+                                           const EditRecord& loaded, SchedulerPause& pause);
 
 // The hour (0-23) and minute of a well-formed stored time ("1200" noon, "0000" midnight);
 // nullopt for anything else.
@@ -97,6 +116,17 @@ std::optional<std::pair<int, int>> pickerTimeOf(const std::wstring& rmTime) noex
 // Reads the row with this key. Raises RunError when the database fails, and RunError with
 // kMsgNotFound when no row has the key.
 EditRecord loadReminder(const std::wstring& connString, long long pk);
+
+// The Repeat choice beside "Remind Me Daily", in the order of kAllRepeats.
+inline constexpr const wchar_t* kRepeatChoices[] = {L"Does not repeat", L"Every day",   L"Every weekday",
+                                                    L"Every week",      L"Every month", L"Every year"};
+static_assert(std::size(kRepeatChoices) == std::size(kAllRepeats));
+// The choice's place in the list (from 0).
+int repeatChoiceIndex(Repeat r) noexcept;
+// What a save takes from the two controls, which the windows keep in step: "Remind Me Daily"
+// ticked is Daily; otherwise the choice at listIndex (-1: none), Daily among them only with the
+// box ticked, so an untick always wins.
+Repeat chosenRepeat(bool dailyTicked, int listIndex) noexcept;
 
 // The edit window's mode table.
 inline constexpr const wchar_t* kCaptionDisable = L"Disable this Reminder";

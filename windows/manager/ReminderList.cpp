@@ -46,6 +46,11 @@ ListRow makeListRow(const ReminderRecord& r, const LongDateFormatter& longDate) 
   return makeListRow(r.rm_pk, r.rm_date, r.rm_time, r.rm_text, r.rm_daily, r.rm_status, longDate);
 }
 
+void showRepeat(ListRow& row, const std::unordered_map<long long, store::RepeatRule>& rules) {
+  if (!row.daily.empty()) return;
+  if (const auto it = rules.find(row.pk); it != rules.end()) row.daily = repeatListText(it->second.repeat);
+}
+
 std::wstring statusCaption(long long activeCount) {
   return L"You have " + std::to_wstring(activeCount) + L" Active Reminders ";
 }
@@ -137,6 +142,8 @@ ReminderList readReminderList(const std::wstring& connString, const LongDateForm
   rs.Open(kListSql, cn, store::adOpenStatic, store::adLockReadOnly, store::adCmdUnspecified);
   LastDateCache cache(longDate);
   ReminderList list;
+  // The rules beside the rows, read once for the whole fill.
+  const std::unordered_map<long long, store::RepeatRule> rules = store::readRepeatRules(cn);
   const long count = rs.RecordCount();
   list.rows.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   const SnoozedReminders snoozed = readSnoozedReminders(cn);
@@ -144,6 +151,7 @@ ReminderList readReminderList(const std::wstring& connString, const LongDateForm
     ListRow row = makeListRow(rs.Fields(L"rm_pk"), rs.Fields(L"rm_date"), rs.Fields(L"rm_time"),
                               rs.Fields(L"rm_text"), rs.Fields(L"rm_daily"), rs.Fields(L"rm_status"),
                               cache.formatter());
+    showRepeat(row, rules);
     showSnoozed(row, snoozed, isDailyForManager(rs.Fields(L"rm_daily")), longDate);
     append(list, std::move(row));
     rs.MoveNext();
@@ -156,7 +164,10 @@ ReminderList readReminderList(const std::wstring& connString, const LongDateForm
 void deleteReminders(const std::wstring& connString, const std::vector<long long>& keys) {
   store::Connection cn;
   cn.Open(connString);
-  for (long long key : keys) cn.Execute(kDeleteSql, {store::Value(key)}, store::adCmdUnspecified);
+  for (long long key : keys) {
+    cn.Execute(kDeleteSql, {store::Value(key)}, store::adCmdUnspecified);
+    store::forgetRepeatRule(cn, key);
+  }
   cn.Close();
 }
 

@@ -6,9 +6,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Dates.h"
+#include "store/Repeats.h"
 #include "store/Value.h"
 
 namespace nw::manager {
@@ -49,6 +51,11 @@ ListRow makeListRow(const store::Value& rmPk, const store::Value& rmDate, const 
                     const store::Value& rmStatus, const LongDateFormatter& longDate);
 ListRow makeListRow(const ReminderRecord& record, const LongDateFormatter& longDate);
 
+// The daily column of a row that is not daily names the rule kept for it ("Weekdays",
+// "Weekly", "Monthly", "Yearly"); its date column shows rm_date, its next day, as for a one-time
+// row.
+void showRepeat(ListRow& row, const std::unordered_map<long long, store::RepeatRule>& rules);
+
 // "You have " + n + " Active Reminders "
 std::wstring statusCaption(long long activeCount);
 
@@ -63,13 +70,15 @@ ReminderList buildReminderList(const std::vector<ReminderRecord>& records,
 // Reads every reminder, latest date first. Raises RunError when the database cannot be opened
 // or read, before anything is returned.
 std::vector<ReminderRecord> readReminderRecords(const std::wstring& connString);
-// Reads every reminder, latest date first, straight into list rows (what the manager list
-// does at every fill); a one-time reminder snoozed on the alert shows as active, at the minute
-// it comes back, for as long as its snooze is kept. Raises RunError like readReminderRecords.
+// Reads every reminder, latest date first, straight into list rows with their repeat rules
+// (what the manager list does at every fill); a one-time reminder snoozed on the alert shows as
+// active, at the minute it comes back, for as long as its snooze is kept. Raises RunError like
+// readReminderRecords.
 ReminderList readReminderList(const std::wstring& connString, const LongDateFormatter& longDate);
 
-// One delete per key, in the order given, on one connection; no transaction, so the keys
-// deleted before a failure stay deleted. Raises RunError on the first failure.
+// One delete per key, in the order given, on one connection, each followed by the removal of
+// the key's repeat rule; no transaction, so the keys deleted before a failure stay deleted.
+// Raises RunError on the first failure.
 void deleteReminders(const std::wstring& connString, const std::vector<long long>& keys);
 
 // Delete Checked asks first, naming how many: "Delete 2 checked reminders?", "Delete 1

@@ -50,6 +50,9 @@ struct FrmReminderEdit::State {
   // never opens a half-filled window.
   std::optional<Selected> pending;
   long long vReminderPk = 0;
+  // What the window showed when it loaded: a save that keeps the rule and the date keeps the
+  // date the rule was set from.
+  nw::manager::EditRecord loaded;
 };
 
 FrmReminderEdit::FrmReminderEdit() : state_(std::make_unique<State>()) {}
@@ -97,6 +100,10 @@ void FrmReminderEdit::createControls() {
   chkDaily.create(Frame1, {390, 2730, 2175, 255}, L"Remind Me Daily", true);
   chkDaily.setFont(kVerdana9);
 
+  // How the reminder repeats, on the check box's line, up to the message box's right edge.
+  nw::manager::createRepeatChoice(Frame1, {lblRepeat, {2760, 2760}}, {cboRepeat, {3540, 2700, 3015, 315}}, kVerdana9,
+                                  chkDaily);
+
   chkDisable.create(Frame1, {180, 3060, 2385, 255}, nw::manager::kCaptionDisable, true);
   chkDisable.setFont(kVerdana9);
   // Its caption is set on load, and the design's width is a little short for either of them
@@ -136,6 +143,8 @@ void FrmReminderEdit::Form_Load() {
   dtpReminderTime.setValue(LocalDateTime{Date{2000, 1, 1}, r.hour, r.minute, 0});
   txtReminderText.setText(r.text);
   chkDaily.setValue(r.daily ? 1 : 0);
+  cboRepeat.setListIndex(nw::manager::repeatChoiceIndex(r.repeat));
+  state_->loaded = r;
   chkDisable.setCaption(r.disabledMode ? nw::manager::kCaptionEnable : nw::manager::kCaptionDisable);
   chkDisable.setValue(0);
   chkDisable_Click();
@@ -150,6 +159,7 @@ void FrmReminderEdit::chkDisable_Click() {
   dtpReminderTime.setEnabled(s.fieldsEnabled);
   txtReminderText.setEnabled(s.fieldsEnabled);
   chkDaily.setEnabled(s.fieldsEnabled);
+  cboRepeat.setEnabled(s.fieldsEnabled);
   cmdSave.setVisible(s.saveVisible);
 }
 
@@ -159,10 +169,10 @@ void FrmReminderEdit::cmdSave_Click() {
   tk::trapAll([&] {
     const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
                                            dtpReminderTime.minute(), txtReminderText.text(),
-                                           chkDaily.value() == 1};
+                                           nw::manager::chosenRepeat(chkDaily.value() == 1, cboRepeat.listIndex())};
     const std::wstring status = nw::manager::savedStatus(chkDisable.caption(), chkDisable.value() == 1);
-    if (const auto refusal =
-            nw::manager::changeReminder(sConnString, today(), state_->vReminderPk, input, status, pause)) {
+    if (const auto refusal = nw::manager::changeReminder(sConnString, clockNow(), state_->vReminderPk, input, status,
+                                                         state_->loaded, pause)) {
       tk::MsgBox(*refusal, 0, kTitle);
       return;
     }

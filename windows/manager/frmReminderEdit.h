@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "toolkit/ComboBox.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 
@@ -22,6 +23,8 @@ class FrmReminderEdit : public tk::Form {
   tk::Label Label3;               // "Reminder Message"
   tk::TextBox txtReminderText;
   tk::CheckBox chkDaily;          // "Remind Me Daily"
+  tk::Label lblRepeat;            // "Repeat"
+  tk::ComboBox cboRepeat;         // how it repeats; "Every day" in step with chkDaily
   tk::CheckBox chkDisable;        // "Disable this Reminder" / "Enable this Reminder"
   tk::CommandButton cmdSave;      // "Save Reminder"
   tk::CommandButton cmdCancel;    // "Cancel"

@@ -136,6 +136,10 @@ void FrmReminders::createControls() {
   chkDaily.create(Frame1, {1260, 2790, 2175, 255}, L"Remind Me Daily", true);
   chkDaily.setFont(kVerdana975);
 
+  // How the reminder repeats, on the check box's line.
+  nw::manager::createRepeatChoice(Frame1, {lblRepeat, {3660, 2800}}, {cboRepeat, {4500, 2745, 2100, 330}},
+                                  kVerdana975, chkDaily);
+
   cmdSave.create(Frame1, {3390, 3300, 2085, 375}, L"Save Reminder");
   cmdSave.setFont(kVerdana975Bold);
   cmdSave.onClick = [this] { cmdSave_Click(); };
@@ -154,8 +158,8 @@ void FrmReminders::createControls() {
 
   // The focus goes round: cmdRefresh, cmdDelete, the "Add New" fields, cmdHide, the tab strip,
   // lstReminders. The controls of the tab that is not in front are passed over.
-  setTabOrder({&cmdRefresh, &cmdDelete, &dtpReminderDate, &dtpReminderTime, &txtReminderText, &chkDaily, &cmdSave,
-               &cmdHide, &tbReminder, &lstReminders});
+  setTabOrder({&cmdRefresh, &cmdDelete, &dtpReminderDate, &dtpReminderTime, &txtReminderText, &chkDaily, &cboRepeat,
+               &cmdSave, &cmdHide, &tbReminder, &lstReminders});
 }
 
 void FrmReminders::Form_Load() {
@@ -297,8 +301,8 @@ void FrmReminders::cmdSave_Click() {
   tk::trapAll([&] {
     const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
                                            dtpReminderTime.minute(), txtReminderText.text(),
-                                           chkDaily.value() == 1};
-    if (const auto refusal = nw::manager::addReminder(sConnString, today(), input, pause)) {
+                                           nw::manager::chosenRepeat(chkDaily.value() == 1, cboRepeat.listIndex())};
+    if (const auto refusal = nw::manager::addReminder(sConnString, clockNow(), input, pause)) {
       tk::MsgBox(*refusal, 0, kTitle);
       return;
     }

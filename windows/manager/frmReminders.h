@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "toolkit/ComboBox.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 
@@ -37,6 +38,8 @@ class FrmReminders : public tk::Form {
   tk::Label Label3;               // "Reminder Message"
   tk::TextBox txtReminderText;
   tk::CheckBox chkDaily;          // "Remind Me Daily"
+  tk::Label lblRepeat;            // "Repeat"
+  tk::ComboBox cboRepeat;         // how it repeats; "Every day" in step with chkDaily
   tk::CommandButton cmdSave;      // "Save Reminder"
 
   // Empties and refills lstReminders and arrReminderPk from the database and sets lblStatus.

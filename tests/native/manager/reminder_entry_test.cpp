@@ -18,6 +18,7 @@ using store::Value;
 namespace {
 
 const Date kToday{2024, 3, 15};
+const LocalDateTime kNow{kToday, 8, 0, 0};
 
 TEST(CheckEntry, FirstFailingCheckInOrder) {
   struct Case {
@@ -217,8 +218,8 @@ class SavePath : public EntryDatabase {
 
 TEST_F(SavePath, AddWritesTheTrimmedMessageWithTheSchedulerStoppedAroundTheWrite) {
   m::SchedulerPause pause;
-  const m::ReminderInput input{kToday, 9, 5, L"  tea with O'Brien  ", true};
-  EXPECT_EQ(m::addReminder(db.connString(), kToday, input, pause), std::nullopt);
+  const m::ReminderInput input{kToday, 9, 5, L"  tea with O'Brien  ", Repeat::Daily};
+  EXPECT_EQ(m::addReminder(db.connString(), kNow, input, pause), std::nullopt);
   EXPECT_EQ(switched, (std::vector<bool>{false, true}));
   EXPECT_FALSE(pause.held());
   ASSERT_EQ(rows(), 1);
@@ -229,8 +230,8 @@ TEST_F(SavePath, AddWritesTheTrimmedMessageWithTheSchedulerStoppedAroundTheWrite
 TEST_F(SavePath, ChangeWritesTheMessageAsItStandsAndTheGivenStatus) {
   const long long pk = db.insert({Value(L"2024-03-20"), Value(L"0900"), Value(L"old"), Value(L"0"), Value(L"A")});
   m::SchedulerPause pause;
-  const m::ReminderInput input{Date{2024, 4, 1}, 23, 59, L"  new  ", false};
-  EXPECT_EQ(m::changeReminder(db.connString(), kToday, pk, input, L"D", pause), std::nullopt);
+  const m::ReminderInput input{Date{2024, 4, 1}, 23, 59, L"  new  ", Repeat::None};
+  EXPECT_EQ(m::changeReminder(db.connString(), kNow, pk, input, L"D", {}, pause), std::nullopt);
   EXPECT_EQ(switched, (std::vector<bool>{false, true}));
   EXPECT_EQ(row(pk), (Stored{L"2024-04-01", L"2359", L"  new  ", L"0", L"D"}));
 }
@@ -246,9 +247,9 @@ TEST_F(SavePath, ARefusedEntryTouchesNeitherTheDatabaseNorTheScheduler) {
   const long long pk = db.insert({Value(L"2024-03-20"), Value(L"0900"), Value(L"kept"), Value(L"0"), Value(L"A")});
   for (const Case& c : cases) {
     m::SchedulerPause pause;
-    const m::ReminderInput input{c.date, 10, 0, c.text, false};
-    EXPECT_EQ(m::addReminder(db.connString(), kToday, input, pause), std::wstring(c.refusal));
-    EXPECT_EQ(m::changeReminder(db.connString(), kToday, pk, input, L"A", pause), std::wstring(c.refusal));
+    const m::ReminderInput input{c.date, 10, 0, c.text, Repeat::None};
+    EXPECT_EQ(m::addReminder(db.connString(), kNow, input, pause), std::wstring(c.refusal));
+    EXPECT_EQ(m::changeReminder(db.connString(), kNow, pk, input, L"A", {}, pause), std::wstring(c.refusal));
     EXPECT_FALSE(pause.held());
   }
   EXPECT_TRUE(switched.empty());
@@ -261,7 +262,7 @@ TEST_F(SavePath, AFailedWriteKeepsTheSchedulerStoppedUntilThePauseLetsGo) {
              L"begin select raise(abort, 'the disk said no'); end");
   {
     m::SchedulerPause pause;
-    EXPECT_THROW(m::addReminder(db.connString(), kToday, {kToday, 10, 0, L"refused", false}, pause), RunError);
+    EXPECT_THROW(m::addReminder(db.connString(), kNow, {kToday, 10, 0, L"refused", Repeat::None}, pause), RunError);
     EXPECT_TRUE(pause.held());
     EXPECT_EQ(switched, std::vector<bool>{false}) << "the error is shown before a tick may run";
   }
@@ -272,7 +273,7 @@ TEST_F(SavePath, AFailedWriteKeepsTheSchedulerStoppedUntilThePauseLetsGo) {
 TEST_F(SavePath, ARowThatWentAwayIsNotFoundAndTheSchedulerRunsAgain) {
   m::SchedulerPause pause;
   try {
-    m::changeReminder(db.connString(), kToday, 4711, {kToday, 10, 0, L"gone", false}, L"A", pause);
+    m::changeReminder(db.connString(), kNow, 4711, {kToday, 10, 0, L"gone", Repeat::None}, L"A", {}, pause);
     FAIL() << "no error";
   } catch (const RunError& e) {
     EXPECT_EQ(e.description, m::kMsgNotFound);
@@ -284,8 +285,8 @@ TEST_F(SavePath, ARowThatWentAwayIsNotFoundAndTheSchedulerRunsAgain) {
 TEST_F(SavePath, ADatabaseThatCannotBeOpenedLeavesTheSchedulerAlone) {
   nwtest::TempFolder elsewhere;
   m::SchedulerPause pause;
-  EXPECT_THROW(m::addReminder(nwtest::connStringFor(elsewhere.file("absent.mdb")), kToday,
-                              {kToday, 10, 0, L"nowhere", false}, pause),
+  EXPECT_THROW(m::addReminder(nwtest::connStringFor(elsewhere.file("absent.mdb")), kNow,
+                              {kToday, 10, 0, L"nowhere", Repeat::None}, pause),
                RunError);
   EXPECT_TRUE(switched.empty());
 }

@@ -366,12 +366,12 @@ TEST_F(EditWindow, TabGoesThroughTheFieldsThenTheButtons) {
     const std::vector<std::pair<HWND, std::wstring>> named = {
         {e.dtpReminderDate.hwnd(), L"dtpReminderDate"}, {e.dtpReminderTime.hwnd(), L"dtpReminderTime"},
         {e.txtReminderText.hwnd(), L"txtReminderText"}, {e.chkDaily.hwnd(), L"chkDaily"},
-        {e.chkDisable.hwnd(), L"chkDisable"}, {e.cmdSave.hwnd(), L"cmdSave"},
+        {e.cboRepeat.hwnd(), L"cboRepeat"}, {e.chkDisable.hwnd(), L"chkDisable"}, {e.cmdSave.hwnd(), L"cmdSave"},
         {e.cmdCancel.hwnd(), L"cmdCancel"}};
     SetForegroundWindow(e.hwnd());
     SetFocus(e.dtpReminderDate.hwnd());
     nw::test::pumpFor(50);
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       nw::test::typeKeys(L"{TAB}");
       nw::test::pumpFor(20);
       std::wstring name = L"?";
@@ -381,8 +381,8 @@ TEST_F(EditWindow, TabGoesThroughTheFieldsThenTheButtons) {
     }
     e.cmdCancel.click();
   });
-  EXPECT_EQ(seen, (std::vector<std::wstring>{L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"chkDisable",
-                                             L"cmdSave", L"cmdCancel", L"dtpReminderDate"}));
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"cboRepeat",
+                                             L"chkDisable", L"cmdSave", L"cmdCancel", L"dtpReminderDate"}));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class ManagerKeys : public ManagerTest {
     return {{f.cmdRefresh.hwnd(), L"cmdRefresh"},       {f.cmdDelete.hwnd(), L"cmdDelete"},
             {f.dtpReminderDate.hwnd(), L"dtpReminderDate"}, {f.dtpReminderTime.hwnd(), L"dtpReminderTime"},
             {f.txtReminderText.hwnd(), L"txtReminderText"}, {f.chkDaily.hwnd(), L"chkDaily"},
-            {f.cmdSave.hwnd(), L"cmdSave"},             {f.cmdHide.hwnd(), L"cmdHide"},
+            {f.cboRepeat.hwnd(), L"cboRepeat"},             {f.cmdSave.hwnd(), L"cmdSave"},             {f.cmdHide.hwnd(), L"cmdHide"},
             {f.tbReminder.hwnd(), L"tbReminder"},       {f.lstReminders.hwnd(), L"lstReminders"},
             {f.hwnd(), L"the window"}};
   }
@@ -105,8 +105,8 @@ TEST_F(ManagerKeys, TabGoesRoundInTheDesignedOrderWithTheTabStripAndSkipsTheHidd
   pressKey(VK_RIGHT);
   EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
   EXPECT_EQ(focused(), L"tbReminder");
-  EXPECT_EQ(walk(VK_TAB, 0, 8), (Names{L"dtpReminderDate", L"dtpReminderTime", L"txtReminderText", L"chkDaily",
-                                       L"cmdSave", L"cmdHide", L"tbReminder", L"dtpReminderDate"}));
+  EXPECT_EQ(walk(VK_TAB, 0, 9), (Names{L"dtpReminderDate", L"dtpReminderTime", L"txtReminderText", L"chkDaily",
+                                       L"cboRepeat", L"cmdSave", L"cmdHide", L"tbReminder", L"dtpReminderDate"}));
   EXPECT_EQ(walk(VK_TAB, kShift, 2), (Names{L"tbReminder", L"cmdHide"}));
   tabTo(L"tbReminder");
   pressKey(VK_LEFT);
@@ -443,11 +443,11 @@ TEST_P(EditKeys, EscapeIsCancelFromEveryControlAndWritesNothing) {
   EXPECT_TRUE(frmReminders.lstReminders.checked(1)) << "the list was refilled";
 }
 
-// Active mode: date, time, message, daily, disable, Save, Cancel. Disabled mode: only the
+// Active mode: date, time, message, daily, repeat, disable, Save, Cancel. Disabled mode: only the
 // disable box and Cancel take the focus.
 const EscapeCase kEscapeCases[] = {
     {L"A", 0, nullptr}, {L"A", 1, nullptr}, {L"A", 2, L"changed"}, {L"A", 3, nullptr},
-    {L"A", 4, nullptr}, {L"A", 5, nullptr}, {L"A", 6, nullptr},    {L"D", 0, nullptr},
+    {L"A", 4, nullptr}, {L"A", 5, nullptr}, {L"A", 6, nullptr},    {L"A", 7, nullptr}, {L"D", 0, nullptr},
     {L"D", 1, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Modes, EditKeys, ::testing::ValuesIn(kEscapeCases),
@@ -466,7 +466,7 @@ TEST_F(ManagerKeys, EditWindowTakesItsFirstFieldAndGoesRoundItsControlsInBothMod
     const std::vector<std::pair<HWND, std::wstring>> named = {
         {e.dtpReminderDate.hwnd(), L"dtpReminderDate"}, {e.dtpReminderTime.hwnd(), L"dtpReminderTime"},
         {e.txtReminderText.hwnd(), L"txtReminderText"}, {e.chkDaily.hwnd(), L"chkDaily"},
-        {e.chkDisable.hwnd(), L"chkDisable"},           {e.cmdSave.hwnd(), L"cmdSave"},
+        {e.cboRepeat.hwnd(), L"cboRepeat"},             {e.chkDisable.hwnd(), L"chkDisable"},           {e.cmdSave.hwnd(), L"cmdSave"},
         {e.cmdCancel.hwnd(), L"cmdCancel"}};
     Names seen;
     for (int i = 0; i < 8; ++i) {
@@ -481,8 +481,8 @@ TEST_F(ManagerKeys, EditWindowTakesItsFirstFieldAndGoesRoundItsControlsInBothMod
   };
   Names active, greyed, enabled;
   ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); }, [&] { active = roundOfEditWindow(); }));
-  EXPECT_EQ(active, (Names{L"dtpReminderDate", L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"chkDisable",
-                           L"cmdSave", L"cmdCancel", L"dtpReminderDate"}));
+  EXPECT_EQ(active, (Names{L"dtpReminderDate", L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"cboRepeat",
+                           L"chkDisable", L"cmdSave", L"cmdCancel"}));
 
   // The disabled one: its fields are greyed and Save is hidden; Space on the box enables them.
   pressKey(VK_DOWN);

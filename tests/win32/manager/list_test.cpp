@@ -382,15 +382,15 @@ TEST_F(TabOrder, BothTabsGoRoundInTheDesignedOrder) {
       {f.cmdRefresh.hwnd(), L"cmdRefresh"}, {f.cmdDelete.hwnd(), L"cmdDelete"},
       {f.dtpReminderDate.hwnd(), L"dtpReminderDate"}, {f.dtpReminderTime.hwnd(), L"dtpReminderTime"},
       {f.txtReminderText.hwnd(), L"txtReminderText"}, {f.chkDaily.hwnd(), L"chkDaily"},
-      {f.cmdSave.hwnd(), L"cmdSave"}, {f.cmdHide.hwnd(), L"cmdHide"},
+      {f.cboRepeat.hwnd(), L"cboRepeat"}, {f.cmdSave.hwnd(), L"cmdSave"}, {f.cmdHide.hwnd(), L"cmdHide"},
       {f.tbReminder.hwnd(), L"tbReminder"}, {f.lstReminders.hwnd(), L"lstReminders"}};
 
   // The designed order, the tab strip included; the tab that is not in front is passed over.
   EXPECT_EQ(tabWalk(f.hwnd(), named, f.cmdRefresh.hwnd(), 5),
             (std::vector<std::wstring>{L"cmdDelete", L"cmdHide", L"tbReminder", L"lstReminders", L"cmdRefresh"}));
   f.tbReminder.setTab(1);
-  EXPECT_EQ(tabWalk(f.hwnd(), named, f.dtpReminderDate.hwnd(), 7),
-            (std::vector<std::wstring>{L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"cmdSave",
+  EXPECT_EQ(tabWalk(f.hwnd(), named, f.dtpReminderDate.hwnd(), 8),
+            (std::vector<std::wstring>{L"dtpReminderTime", L"txtReminderText", L"chkDaily", L"cboRepeat", L"cmdSave",
                                        L"cmdHide", L"tbReminder", L"dtpReminderDate"}));
 }
 

@@ -1,0 +1,321 @@
+// The save of a repeating reminder from the add tab and the edit window: what goes into
+// reminder_master (rm_daily, rm_date as the next day it is due) and what is kept beside it (the
+// rule and the date it was set from), all in one transaction; and how a program that knows only
+// reminder_master reads what this one wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/RunError.h"
+#include "base/Text.h"
+#include "store/Connection.h"
+#include "store/Recordset.h"
+#include "tests/native/store/TempDatabase.h"
+#include "windows/manager/ReminderEntry.h"
+#include "windows/manager/ReminderList.h"
+
+namespace m = nw::manager;
+using store::Value;
+
+namespace {
+
+// 2024-03-15 is a Friday, 2024-03-16 a Saturday, 2024-03-18 a Monday.
+const Date kFriday{2024, 3, 15};
+
+// What the file holds for one reminder: its row, and the rule row beside it if there is one
+// (read with plain statements, not the program's readers).
+struct Stored {
+  std::wstring date, time, text, daily, status;
+  std::wstring rule = L"-", anchor = L"-";  // "-": no row in reminder_repeat
+  friend bool operator==(const Stored&, const Stored&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Stored& s) {
+  return os << toUtf8(s.date) << " " << toUtf8(s.time) << " " << toUtf8(s.text) << " daily " << toUtf8(s.daily)
+            << " " << toUtf8(s.status) << " rule " << toUtf8(s.rule) << " anchor " << toUtf8(s.anchor);
+}
+
+class RepeatSave : public ::testing::Test {
+ protected:
+  nwtest::TempDatabase db;
+
+  Stored stored(long long pk) {
+    store::Connection cn;
+    cn.Open(db.connString());
+    Stored s;
+    {
+      store::Recordset rs;
+      rs.Open(L"select * from reminder_master where rm_pk=?", cn, store::adOpenStatic, store::adLockReadOnly,
+              store::adCmdUnspecified, {Value(pk)});
+      if (rs.eof()) return {L"<gone>"};
+      s = {rs.Fields(L"rm_date").asText(), rs.Fields(L"rm_time").asText(), rs.Fields(L"rm_text").asText(),
+           rs.Fields(L"rm_daily").asText(), rs.Fields(L"rm_status").asText()};
+    }
+    store::Recordset t;
+    t.Open(L"select name from sqlite_master where name='reminder_repeat'", cn, store::adOpenStatic,
+           store::adLockReadOnly);
+    if (t.eof()) return s;
+    store::Recordset r;
+    r.Open(L"select rr_rule, rr_anchor from reminder_repeat where rr_rm_pk=?", cn, store::adOpenStatic,
+           store::adLockReadOnly, store::adCmdUnspecified, {Value(pk)});
+    if (!r.eof()) {
+      s.rule = r.Fields(L"rr_rule").asText();
+      s.anchor = r.Fields(L"rr_anchor").asText();
+    }
+    return s;
+  }
+
+  long long rows() {
+    store::Connection cn;
+    cn.Open(db.connString());
+    store::Recordset rs;
+    rs.Open(L"select rm_pk from reminder_master", cn, store::adOpenStatic, store::adLockReadOnly);
+    return rs.RecordCount();
+  }
+
+  long long lastKey() {
+    store::Connection cn;
+    cn.Open(db.connString());
+    store::Recordset rs;
+    rs.Open(L"select max(rm_pk) as k from reminder_master", cn, store::adOpenStatic, store::adLockReadOnly);
+    return rs.Fields(L"k").asInteger();
+  }
+
+  long long add(const LocalDateTime& now, const m::ReminderInput& input) {
+    m::SchedulerPause pause;
+    EXPECT_EQ(m::addReminder(db.connString(), now, input, pause), std::nullopt);
+    return lastKey();
+  }
+
+  // The edit window's save: loads the row as the window does, then saves `input` over it.
+  void change(long long pk, const LocalDateTime& now, const m::ReminderInput& input) {
+    const m::EditRecord loaded = m::loadReminder(db.connString(), pk);
+    m::SchedulerPause pause;
+    EXPECT_EQ(m::changeReminder(db.connString(), now, pk, input, L"A", loaded, pause), std::nullopt);
+  }
+};
+
+TEST_F(RepeatSave, EachRuleStoresItsNextDueDayAndKeepsItsRuleWithTheChosenDate) {
+  struct Case {
+    const char* what;
+    LocalDateTime now;
+    m::ReminderInput input;
+    Stored expected;
+  } cases[] = {
+      {"once", {kFriday, 8, 0, 0}, {kFriday, 9, 0, L"once", Repeat::None},
+       {L"2024-03-15", L"0900", L"once", L"0", L"A"}},
+      {"once, today after its time: as always, its date", {kFriday, 10, 0, 0}, {kFriday, 9, 0, L"late", Repeat::None},
+       {L"2024-03-15", L"0900", L"late", L"0", L"A"}},
+      {"daily keeps the date it always had", {kFriday, 10, 0, 0}, {{2024, 3, 20}, 9, 0, L"pills", Repeat::Daily},
+       {L"2024-03-20", L"0900", L"pills", L"1", L"A"}},
+      {"weekdays from a Friday before its time", {kFriday, 8, 0, 0}, {kFriday, 9, 0, L"standup", Repeat::Weekdays},
+       {L"2024-03-15", L"0900", L"standup", L"0", L"A", L"W", L"2024-03-15"}},
+      {"weekdays saved on a Saturday: the Monday", {{2024, 3, 16}, 8, 0, 0},
+       {{2024, 3, 16}, 9, 0, L"standup", Repeat::Weekdays},
+       {L"2024-03-18", L"0900", L"standup", L"0", L"A", L"W", L"2024-03-16"}},
+      {"weekly at its very minute: today", {kFriday, 9, 0, 0}, {kFriday, 9, 0, L"bins", Repeat::Weekly},
+       {L"2024-03-15", L"0900", L"bins", L"0", L"A", L"K", L"2024-03-15"}},
+      {"weekly today after its time: next week", {kFriday, 9, 1, 0}, {kFriday, 9, 0, L"bins", Repeat::Weekly},
+       {L"2024-03-22", L"0900", L"bins", L"0", L"A", L"K", L"2024-03-15"}},
+      {"monthly on a later date", {kFriday, 8, 0, 0}, {{2024, 3, 31}, 18, 30, L"rent", Repeat::Monthly},
+       {L"2024-03-31", L"1830", L"rent", L"0", L"A", L"M", L"2024-03-31"}},
+      {"monthly on the 31st after its time: the end of February", {{2025, 1, 31}, 22, 0, 0},
+       {{2025, 1, 31}, 9, 0, L"rent", Repeat::Monthly},
+       {L"2025-02-28", L"0900", L"rent", L"0", L"A", L"M", L"2025-01-31"}},
+      {"yearly today after its time: next year", {kFriday, 23, 59, 0}, {kFriday, 7, 0, L"birthday", Repeat::Yearly},
+       {L"2025-03-15", L"0700", L"birthday", L"0", L"A", L"Y", L"2024-03-15"}},
+  };
+  for (const Case& c : cases) {
+    const long long pk = add(c.now, c.input);
+    EXPECT_EQ(stored(pk), c.expected) << c.what;
+  }
+}
+
+TEST_F(RepeatSave, AnEditThatKeepsTheRuleAndTheDateKeepsTheAnchorAndAnyOtherSetsItAnew) {
+  // Set on 31 January; the minute check has since moved it on to the end of February.
+  const long long pk = add({{2025, 1, 30}, 12, 0, 0}, {{2025, 1, 31}, 9, 0, L"rent", Repeat::Monthly});
+  db.execute(L"update reminder_master set rm_date='2025-02-28' where rm_pk=" + std::to_wstring(pk));
+  const LocalDateTime feb10{{2025, 2, 10}, 12, 0, 0};
+
+  const m::EditRecord loaded = m::loadReminder(db.connString(), pk);
+  EXPECT_EQ(loaded.repeat, Repeat::Monthly);
+  EXPECT_EQ(loaded.anchor, (Date{2025, 1, 31}));
+  EXPECT_EQ(loaded.date, (Date{2025, 2, 28}));
+
+  // Only the text: still the 31st's rule, so March brings it on the 31st.
+  change(pk, feb10, {{2025, 2, 28}, 9, 0, L"pay the rent", Repeat::Monthly});
+  EXPECT_EQ(stored(pk), (Stored{L"2025-02-28", L"0900", L"pay the rent", L"0", L"A", L"M", L"2025-01-31"}));
+
+  // Another date: the rule is set from it.
+  change(pk, feb10, {{2025, 3, 10}, 9, 0, L"pay the rent", Repeat::Monthly});
+  EXPECT_EQ(stored(pk), (Stored{L"2025-03-10", L"0900", L"pay the rent", L"0", L"A", L"M", L"2025-03-10"}));
+
+  // Another rule on the same date: set from that date (a Monday), not the old anchor.
+  change(pk, feb10, {{2025, 3, 10}, 9, 0, L"pay the rent", Repeat::Weekly});
+  EXPECT_EQ(stored(pk), (Stored{L"2025-03-10", L"0900", L"pay the rent", L"0", L"A", L"K", L"2025-03-10"}));
+}
+
+TEST_F(RepeatSave, ASwitchToDailyOrToOnceRemovesTheRule) {
+  const LocalDateTime now{kFriday, 8, 0, 0};
+  const long long toDaily = add(now, {kFriday, 9, 0, L"a", Repeat::Weekly});
+  const long long toOnce = add(now, {kFriday, 9, 0, L"b", Repeat::Weekly});
+  ASSERT_EQ(stored(toDaily).rule, L"K");
+  ASSERT_EQ(stored(toOnce).rule, L"K");
+
+  change(toDaily, now, {{2024, 3, 19}, 9, 0, L"a", Repeat::Daily});
+  change(toOnce, now, {{2024, 3, 19}, 9, 0, L"b", Repeat::None});
+  EXPECT_EQ(stored(toDaily), (Stored{L"2024-03-19", L"0900", L"a", L"1", L"A"}));
+  EXPECT_EQ(stored(toOnce), (Stored{L"2024-03-19", L"0900", L"b", L"0", L"A"}));
+}
+
+TEST_F(RepeatSave, ARuleThatCannotBeWrittenLeavesNeitherTheRowNorItsChange) {
+  // The rule's table refuses what this save asks of it, after the row's own statement ran.
+  struct Case {
+    const char* what;
+    const wchar_t* refusal;  // a trigger on reminder_repeat
+    bool startsWeekly;       // the row stored before the edit repeats weekly
+    Repeat editTo;
+    bool addToo;             // a new reminder with a rule meets the refusal too
+  } cases[] = {
+      {"a new rule", L"before insert", false, Repeat::Monthly, true},
+      {"a rule removed", L"before delete", true, Repeat::None, false},
+  };
+  for (const Case& c : cases) {
+    nwtest::TempDatabase fresh;
+    const LocalDateTime now{kFriday, 8, 0, 0};
+    m::SchedulerPause setUp;
+    ASSERT_EQ(m::addReminder(fresh.connString(), now,
+                             {kFriday, 9, 0, L"old", c.startsWeekly ? Repeat::Weekly : Repeat::None}, setUp),
+              std::nullopt);
+    fresh.execute(L"create table if not exists reminder_repeat (rr_rm_pk integer primary key, rr_rule text, "
+                  L"rr_anchor text)");
+    fresh.execute(std::wstring(L"create trigger refuse ") + c.refusal +
+                  L" on reminder_repeat begin select raise(abort, 'the disk said no'); end");
+
+    // The add tab: no row at all.
+    if (c.addToo) {
+      m::SchedulerPause addPause;
+      EXPECT_THROW(m::addReminder(fresh.connString(), now, {{2024, 3, 20}, 9, 0, L"new", c.editTo}, addPause), RunError)
+          << c.what;
+    }
+    // The edit window: the row as it was.
+    const m::EditRecord loaded = m::loadReminder(fresh.connString(), 1);
+    m::SchedulerPause editPause;
+    EXPECT_THROW(m::changeReminder(fresh.connString(), now, 1, {{2024, 3, 20}, 10, 0, L"new", c.editTo}, L"A", loaded,
+                                   editPause),
+                 RunError)
+        << c.what;
+
+    store::Connection cn;
+    cn.Open(fresh.connString());
+    store::Recordset rs;
+    rs.Open(L"select rm_date, rm_time, rm_text from reminder_master", cn, store::adOpenStatic, store::adLockReadOnly);
+    EXPECT_EQ(rs.RecordCount(), 1) << c.what << ": the new row stayed without its rule";
+    EXPECT_EQ(rs.Fields(L"rm_date").asText(), L"2024-03-15") << c.what;
+    EXPECT_EQ(rs.Fields(L"rm_time").asText(), L"0900") << c.what;
+    EXPECT_EQ(rs.Fields(L"rm_text").asText(), L"old") << c.what << ": the update stayed without its rule";
+    store::Recordset rules;
+    rules.Open(L"select rr_rule from reminder_repeat", cn, store::adOpenStatic, store::adLockReadOnly);
+    EXPECT_EQ(rules.RecordCount(), c.startsWeekly ? 1 : 0) << c.what;
+  }
+}
+
+TEST_F(RepeatSave, DeleteCheckedForgetsTheRulesOfWhatItDeletes) {
+  const LocalDateTime now{kFriday, 8, 0, 0};
+  const long long weekly = add(now, {kFriday, 9, 0, L"a", Repeat::Weekly});
+  const long long yearly = add(now, {kFriday, 9, 0, L"b", Repeat::Yearly});
+  m::deleteReminders(db.connString(), {weekly});
+  EXPECT_EQ(stored(weekly).date, L"<gone>");
+  store::Connection cn;
+  cn.Open(db.connString());
+  store::Recordset rs;
+  rs.Open(L"select rr_rm_pk from reminder_repeat", cn, store::adOpenStatic, store::adLockReadOnly);
+  ASSERT_EQ(rs.RecordCount(), 1) << "the deleted reminder's rule was left behind";
+  EXPECT_EQ(rs.Fields(L"rr_rm_pk").asInteger(), yearly);
+}
+
+TEST_F(RepeatSave, TheListNamesEachRuleInItsDailyColumnAndShowsTheNextDay) {
+  const LocalDateTime now{{2024, 3, 16}, 8, 0, 0};  // a Saturday
+  struct Case {
+    Repeat rule;
+    const wchar_t* daily;
+    const wchar_t* date;  // the long date as the stand-in below writes it
+  } cases[] = {
+      {Repeat::None, L"", L"long 2024-03-20"},         {Repeat::Daily, L"Daily", L""},
+      {Repeat::Weekdays, L"Weekdays", L"long 2024-03-20"}, {Repeat::Weekly, L"Weekly", L"long 2024-03-20"},
+      {Repeat::Monthly, L"Monthly", L"long 2024-03-20"},   {Repeat::Yearly, L"Yearly", L"long 2024-03-20"},
+  };
+  std::vector<long long> keys;
+  for (const Case& c : cases) keys.push_back(add(now, {{2024, 3, 20}, 9, 0, L"r", c.rule}));
+  const m::ReminderList list =
+      m::readReminderList(db.connString(), [](Date d) { return L"long " + formatIsoDate(d); });
+  ASSERT_EQ(list.rows.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto row = std::find_if(list.rows.begin(), list.rows.end(), [&](const m::ListRow& r) { return r.pk == keys[i]; });
+    ASSERT_NE(row, list.rows.end());
+    EXPECT_EQ(row->daily, cases[i].daily) << i;
+    EXPECT_EQ(row->date, cases[i].date) << i;
+  }
+}
+
+// The version before this one reads reminder_master alone, with its own statements, and must
+// see a repeating reminder as a one-time reminder on the day it is next due.
+TEST_F(RepeatSave, TheVersionBeforeReadsAWeeklyReminderAsOneTimeOnItsNextDay) {
+  // Saved on Friday the 15th after its time: next due Friday the 22nd.
+  add({kFriday, 8, 0, 0}, {kFriday, 7, 30, L"bins out", Repeat::Weekly});
+  add({kFriday, 8, 0, 0}, {{2024, 3, 16}, 7, 30, L"later", Repeat::None});
+
+  store::Connection cn;
+  cn.Open(db.connString());
+  // The manager's list: latest date first; no "Daily", its date shown.
+  {
+    store::Recordset rs;
+    rs.Open(L"Select * from reminder_master order by rm_date desc", cn, store::adOpenStatic, store::adLockReadOnly);
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.Fields(L"rm_text").asText(), L"bins out");
+    EXPECT_EQ(rs.Fields(L"rm_date").asText(), L"2024-03-22");
+    EXPECT_EQ(rs.Fields(L"rm_daily").asText(), L"0");
+    EXPECT_EQ(rs.Fields(L"rm_status").asText(), L"A");
+  }
+  // The minute check: every active row; one that is not daily is due when its date is the
+  // day and its hour and minute are the clock's.
+  const auto dueAt = [&](const wchar_t* day, int hour, int minute) {
+    std::vector<std::wstring> due;
+    store::Recordset rs;
+    rs.Open(L"Select * from reminder_master where rm_status ='A'", cn, store::adOpenDynamic, store::adLockOptimistic);
+    for (; !rs.eof(); rs.MoveNext()) {
+      const std::wstring time = rs.Fields(L"rm_time").asText();
+      const bool dayPasses = rs.Fields(L"rm_daily").asText() == L"1" || rs.Fields(L"rm_date").asText() == day;
+      if (dayPasses && std::stoi(time.substr(0, 2)) == hour && std::stoi(time.substr(2, 2)) == minute)
+        due.push_back(rs.Fields(L"rm_text").asText());
+    }
+    return due;
+  };
+  EXPECT_TRUE(dueAt(L"2024-03-15", 7, 30).empty()) << "due again on the day it was saved after its time";
+  EXPECT_EQ(dueAt(L"2024-03-22", 7, 30), std::vector<std::wstring>{L"bins out"});
+  // The edit window's statement finds the row with the same values.
+  store::Recordset one;
+  one.Open(L"Select * from reminder_master where rm_pk=1", cn, store::adOpenStatic, store::adLockReadOnly);
+  ASSERT_FALSE(one.eof());
+  EXPECT_EQ(one.Fields(L"rm_date").asText(), L"2024-03-22");
+  EXPECT_EQ(one.Fields(L"rm_time").asText(), L"0730");
+}
+
+TEST(RepeatChoice, TheBoxWinsAndEveryDayNeedsIt) {
+  struct Case {
+    bool ticked;
+    int index;
+    Repeat expected;
+  } cases[] = {{false, 0, Repeat::None},   {true, 0, Repeat::Daily},      {false, 1, Repeat::None},
+               {true, 1, Repeat::Daily},   {false, 2, Repeat::Weekdays},  {false, 3, Repeat::Weekly},
+               {false, 4, Repeat::Monthly}, {false, 5, Repeat::Yearly},   {true, 4, Repeat::Daily},
+               {false, -1, Repeat::None},  {false, 6, Repeat::None}};
+  for (const Case& c : cases) EXPECT_EQ(m::chosenRepeat(c.ticked, c.index), c.expected) << c.ticked << " " << c.index;
+  EXPECT_EQ(std::wstring(m::kRepeatChoices[m::repeatChoiceIndex(Repeat::Weekly)]), L"Every week");
+  EXPECT_EQ(std::wstring(m::kRepeatChoices[m::repeatChoiceIndex(Repeat::Daily)]), L"Every day");
+}
+
+}  // namespace
