@@ -13,6 +13,14 @@
 #include "store/Snoozes.h"
 #include "windows/manager/ReminderList.h"
 
+namespace nw::manager {
+// A row in a failure reads as its cells, not as its bytes.
+void PrintTo(const ListRow& r, std::ostream* os) {
+  *os << "{" << r.pk << ", \"" << toUtf8(r.text) << "\", \"" << toUtf8(r.date) << "\", \"" << toUtf8(r.time)
+      << "\", \"" << toUtf8(r.daily) << "\", " << (r.active ? "active" : "disabled") << "}";
+}
+}  // namespace nw::manager
+
 using nw::manager::ListRow;
 using nw::manager::ReminderRecord;
 using store::Value;
@@ -196,7 +204,7 @@ TEST_F(ListDatabase, ASnoozedOneTimeReminderIsActiveAtTheMinuteItComesBack) {
   EXPECT_EQ(row(once), (ListRow{once, L"once...", L"long 2025-06-11", L"09:30 AM", L"", true}));
   EXPECT_EQ(row(back), (ListRow{back, L"come back...", L"long 2025-06-10", L"10:15 AM", L"", true}));
   EXPECT_EQ(row(daily), (ListRow{daily, L"daily...", L"", L"09:30 AM", L"Daily", true}));
-  EXPECT_EQ(row(weekly), (ListRow{weekly, L"weekly...", L"long 2025-06-17", L"09:30 AM", L"", true}));
+  EXPECT_EQ(row(weekly), (ListRow{weekly, L"weekly...", L"long 2025-06-17", L"09:30 AM", L"Weekly", true}));
   EXPECT_EQ(row(plain), (ListRow{plain, L"not snoozed...", L"long 2025-06-10", L"08:00 AM", L"", false}));
   EXPECT_EQ(list.activeCount, 4);
   EXPECT_EQ(db.statuses(), (std::vector<std::wstring>{L"D", L"D", L"A", L"A", L"D"}));
