@@ -12,12 +12,13 @@
 #include "resident/core/AlertText.h"
 #include "resident/core/MinuteTracker.h"
 #include "resident/frmStartup.h"
+#include "toolkit/App.h"
 #include "toolkit/Icons.h"
 #include "tray/Perchlight.h"
 
 namespace nw::resident {
 // The title of the program's boxes.
-inline constexpr const wchar_t* kTitle = L"Nudgewell";
+inline constexpr const wchar_t* kTitle = tk::kProgramTitle;
 // Posted to the startup window for a check at once (a wake-up, a time change, a write).
 inline constexpr UINT kCheckNow = WM_APP + 2;
 }  // namespace nw::resident

@@ -14,6 +14,7 @@
 #include "resident/StartupState.h"
 #include "resident/core/NextReminder.h"
 #include "store/General.h"
+#include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Forms.h"
 #include "tray/Perchlight.h"
@@ -143,7 +144,7 @@ void TrayEventConnection::disconnect() noexcept {
 namespace {
 
 // Until the database is known (step 5) and the tooltip can say what is next.
-constexpr const wchar_t* kFirstToolTip = L"Nudgewell";
+constexpr const wchar_t* kFirstToolTip = tk::kProgramTitle;
 
 HINSTANCE programModule() { return GetModuleHandleW(nullptr); }
 

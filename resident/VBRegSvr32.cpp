@@ -75,6 +75,6 @@ bool FrmStartup::VBRegSvr32(const std::wstring& sServerPath, const VARIANT& fReg
   }
   pointer.restore();
   if (ranInTime) return true;
-  tk::MsgBox(L"Error: " + sServerPath, 0, L"Nudgewell");
+  tk::MsgBox(L"Error: " + sServerPath, 0, tk::kProgramTitle);
   return false;
 }

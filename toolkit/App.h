@@ -58,6 +58,9 @@ int RunMessageLoop();
 // form (Tab, Shift+Tab), then translation and dispatch. For loops of one's own (test pumps).
 void dispatchMessage(MSG& msg);
 
+// The program's name, as its windows and its message boxes are titled.
+inline constexpr const wchar_t* kProgramTitle = L"Nudgewell";
+
 // The standard error report for an error that no handler trapped: a box with the number and
 // the description, title "Nudgewell", then the program ends.
 [[noreturn]] void reportFatalAndEnd(long number, const std::wstring& description);

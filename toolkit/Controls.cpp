@@ -212,13 +212,14 @@ namespace {
 void fitToText(HWND h, HFONT font, bool border) {
   std::wstring text = detail::windowText(h);
   if (text.empty()) text = L" ";
-  HDC dc = GetDC(h);
-  if (!dc) return;
-  HGDIOBJ old = SelectObject(dc, font);
   RECT rc = {0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
+  {
+    ScopedDC dc(h);
+    if (!dc) return;
+    HGDIOBJ old = SelectObject(dc.get(), font);
+    DrawTextW(dc.get(), text.c_str(), -1, &rc, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+    SelectObject(dc.get(), old);
+  }
   const int edge = border ? 2 * GetSystemMetrics(SM_CXBORDER) : 0;
   SetWindowPos(h, nullptr, 0, 0, rc.right - rc.left + edge, rc.bottom - rc.top + edge,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -286,10 +287,7 @@ LRESULT CALLBACK labelButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam,
           RECT rc;
           GetClientRect(h, &rc);
           InflateRect(&rc, -2, -2);
-          if (HDC dc = GetDC(h)) {
-            DrawFocusRect(dc, &rc);
-            ReleaseDC(h, dc);
-          }
+          if (ScopedDC dc(h); dc) DrawFocusRect(dc.get(), &rc);
         }
         return r;
       }
@@ -407,13 +405,14 @@ void CheckBox::fit() {
   if (!h) return;
   std::wstring text = detail::windowText(h);
   if (text.empty()) text = L" ";
-  HDC dc = GetDC(h);
-  if (!dc) return;
-  HGDIOBJ old = SelectObject(dc, detail::fontOf(impl_->fontRef));
   RECT rc = {0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), -1, &rc, DT_CALCRECT | DT_SINGLELINE);
-  SelectObject(dc, old);
-  ReleaseDC(h, dc);
+  {
+    ScopedDC dc(h);
+    if (!dc) return;
+    HGDIOBJ old = SelectObject(dc.get(), detail::fontOf(impl_->fontRef));
+    DrawTextW(dc.get(), text.c_str(), -1, &rc, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc.get(), old);
+  }
   // The box, the gap between box and text, and the focus rectangle's pixel on either side of
   // the text, with a little to spare, scaled like everything else on the screen.
   const int dpi = systemDpi();
@@ -478,9 +477,6 @@ std::size_t sliceEnd(const std::wstring& text, std::size_t from) {
 // types into one box at a time, on the one thread of the windows.
 HWND g_droppedFirstHalf = nullptr;
 
-// Whether what the typed unit stands for fits whole into a box with a length limit. A box that
-// is short of room takes what fits and drops the rest, which would cut a character outside the
-// basic plane (two units, the first arriving alone) or a line break (CR LF) in half.
 // How many units the box takes before its limit, the selection (which what comes replaces)
 // counting as room.
 std::size_t roomLeft(HWND h) {
@@ -491,6 +487,9 @@ std::size_t roomLeft(HWND h) {
   return limit > kept ? limit - kept : 0;
 }
 
+// Whether what the typed unit stands for fits whole into a box with a length limit. A box that
+// is short of room takes what fits and drops the rest, which would cut a character outside the
+// basic plane (two units, the first arriving alone) or a line break (CR LF) in half.
 bool roomForWhole(HWND h, wchar_t ch) {
   const LONG style = GetWindowLongW(h, GWL_STYLE);
   const bool lineBreak = (style & ES_MULTILINE) && (ch == L'\n' || (ch == L'\r' && (style & ES_WANTRETURN)));

@@ -9,7 +9,7 @@
 namespace tk {
 
 namespace {
-constexpr const wchar_t* kTitle = L"Nudgewell";
+constexpr const wchar_t* kTitle = kProgramTitle;
 }  // namespace
 
 bool trapAll(const std::function<void()>& body) {
@@ -65,7 +65,7 @@ void reportFatalAndEnd(long number, const std::wstring& description) {
   detail::markFatal();
   try {
     MsgBox(L"Run-time error '" + std::to_wstring(number) + L"':\n\n" + description, MB_OK | MB_ICONERROR,
-           L"Nudgewell");
+           kProgramTitle);
   } catch (...) {
   }
   ExitProcess(1);

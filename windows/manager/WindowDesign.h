@@ -5,6 +5,7 @@
 
 #include "base/ResourceIds.h"
 #include "toolkit/ComboBox.h"
+#include "toolkit/App.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Icons.h"
@@ -13,7 +14,7 @@
 namespace nw::manager {
 
 // The title of both windows and of their message boxes.
-inline constexpr const wchar_t* kTitle = L"Nudgewell";
+inline constexpr const wchar_t* kTitle = tk::kProgramTitle;
 
 // What tells the manager window and the edit window apart; the rest of their designs is the same.
 struct NotepadWindow {
