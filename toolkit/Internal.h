@@ -86,6 +86,13 @@ const wchar_t* formClassName();
 // The text of a window (a caption, a box's contents); empty for no window.
 std::wstring windowText(HWND h);
 
+// What a control's members raise when the control has no window yet.
+[[noreturn]] void notCreated();
+// The click notification a control sends its parent: runs the control's Click handler
+// through the dispatch boundary. Every other WM_COMMAND of the control is taken and ignored.
+bool reflectClick(UINT msg, WPARAM wParam, UINT clickCode, const std::function<void()>& onClick,
+                  LRESULT& result);
+
 // Posts keystrokes as the keyboard would leave them in the queue of the focused window.
 void postKey(HWND target, UINT vk);
 

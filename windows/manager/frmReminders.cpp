@@ -75,9 +75,17 @@ void FrmReminders::createControls() {
   // The tab control comes first: its pages must exist before anything can be put on them. The
   // keyboard's round is set at the end.
   tbReminder.create(*this, kTabs, {L"Reminders", L"Add New"});
-  tk::Parent& listPage = tbReminder.page(0);
-  tk::Parent& addPage = tbReminder.page(1);
+  createListPage(tbReminder.page(0));
+  createAddPage(tbReminder.page(1));
+  createWindowControls();
 
+  // The focus goes round: cmdRefresh, cmdDelete, the "Add New" fields, cmdHide, the tab strip,
+  // lstReminders. The controls of the tab that is not in front are passed over.
+  setTabOrder({&cmdRefresh, &cmdDelete, &dtpReminderDate, &dtpReminderTime, &txtReminderText, &chkDaily, &cboRepeat,
+               &cmdSave, &cmdHide, &tbReminder, &lstReminders});
+}
+
+void FrmReminders::createListPage(tk::Parent& listPage) {
   tk::ListView::Options list;
   list.checkBoxes = true;
   list.fullRowSelect = true;        // a row reads as one reminder
@@ -109,7 +117,9 @@ void FrmReminders::createControls() {
   Label5.create(listPage, kTextSwatch, L"");
   Label5.setBackColor(kWindowText);
   Label7.create(listPage, kActiveCaption, L"Active");
+}
 
+void FrmReminders::createAddPage(tk::Parent& addPage) {
   Frame1.create(addPage, {360, 600, 9015, 3975}, L"Add New Reminder");
   Frame1.setFont(kSansBold);
 
@@ -143,7 +153,9 @@ void FrmReminders::createControls() {
   cmdSave.create(Frame1, {3390, 3300, 2085, 375}, L"Save Reminder");
   cmdSave.setFont(kVerdana975Bold);
   cmdSave.onClick = [this] { cmdSave_Click(); };
+}
 
+void FrmReminders::createWindowControls() {
   cmdHide.create(*this, kHide, L"Hide Me");
   cmdHide.setFont(kSansBold);
   cmdHide.onClick = [this] { cmdHide_Click(); };
@@ -155,11 +167,6 @@ void FrmReminders::createControls() {
   cmdExit.setFont(kSansBold);
   cmdExit.setVisible(false);
   cmdExit.onClick = [this] { cmdExit_Click(); };
-
-  // The focus goes round: cmdRefresh, cmdDelete, the "Add New" fields, cmdHide, the tab strip,
-  // lstReminders. The controls of the tab that is not in front are passed over.
-  setTabOrder({&cmdRefresh, &cmdDelete, &dtpReminderDate, &dtpReminderTime, &txtReminderText, &chkDaily, &cboRepeat,
-               &cmdSave, &cmdHide, &tbReminder, &lstReminders});
 }
 
 void FrmReminders::Form_Load() {

@@ -56,6 +56,10 @@ class FrmReminders : public tk::Form {
  protected:
   tk::FormDesign design() override;
   void createControls() override;
+  // The designed controls, by where they stand.
+  void createListPage(tk::Parent& listPage);
+  void createAddPage(tk::Parent& addPage);
+  void createWindowControls();
   void Form_Load() override;
   void Form_Resize() override;
 
