@@ -71,4 +71,9 @@ std::map<long long, LocalDateTime> snoozedUntilByReminder(Connection& cn) {
   return until;
 }
 
+void forgetPendingSnoozes(Connection& cn, long long pk) {
+  if (hasTable(cn, kSnoozeTable))
+    cn.Execute(L"delete from alert_snooze where as_rm_pk = ? and as_ab_pk is null", {Value(pk)});
+}
+
 }  // namespace store

@@ -47,4 +47,9 @@ std::vector<SnoozeRow> readUnreleasedSnoozes(Connection& cn);
 // Empty when the file has no snooze table.
 std::map<long long, LocalDateTime> snoozedUntilByReminder(Connection& cn);
 
+// The reminder pk was deleted or saved anew: its snoozes that have not come back yet go (on
+// cn, inside the caller's transaction if one is open). Nothing when the file has no snooze
+// table. One that is on an alert now stays until that alert's OK.
+void forgetPendingSnoozes(Connection& cn, long long pk);
+
 }  // namespace store

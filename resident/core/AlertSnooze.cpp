@@ -11,7 +11,10 @@ namespace nw::resident {
 LocalDateTime snoozeUntil(const LocalDateTime& now, int minutes) {
   LocalDateTime minute = now;
   minute.second = 0;
-  return fromMinuteNumber(minuteNumber(minute) + minutes);
+  // Never sooner than asked: part of a minute gone counts as the whole. "Tomorrow at this
+  // time" is the same minute of the clock tomorrow.
+  const long long late = now.second > 0 && minutes < 1440 ? 1 : 0;
+  return fromMinuteNumber(minuteNumber(minute) + minutes + late);
 }
 
 void snoozeBacklog(const std::wstring& connString, long long seenUpTo, long long upTo,

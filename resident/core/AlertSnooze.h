@@ -13,8 +13,9 @@
 namespace nw::resident {
 
 // The wall-clock minute a snooze made at now for that many minutes comes back: the minute of
-// now plus the minutes, counted in wall-clock minutes, so a day is the same clock time tomorrow
-// whatever the clock does overnight.
+// now plus the minutes, and one more when part of now's minute has gone, so that it is never
+// sooner than asked; counted in wall-clock minutes, so a day (1440) is the same minute of the
+// clock tomorrow whatever the clock does overnight.
 LocalDateTime snoozeUntil(const LocalDateTime& now, int minutes);
 
 // One transaction: the backlog entries up to seenUpTo (an OK that could not be written before)

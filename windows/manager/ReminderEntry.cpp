@@ -5,6 +5,7 @@
 
 #include "store/General.h"
 #include "store/Recordset.h"
+#include "store/Snoozes.h"
 #include "store/Repeats.h"
 #include "base/RunError.h"
 #include "base/Text.h"
@@ -88,6 +89,9 @@ std::optional<std::wstring> save(const std::wstring& connString, const LocalDate
       throw RunError(errNoCurrentRecord, kMsgNotFound);
     }
     key = *pk;
+    // Saved anew, it comes at the time it now has: a snooze still to come back would bring it
+    // a second time.
+    store::forgetPendingSnoozes(cn, key);
   } else {
     insertReminder(cn, values);
     key = cn.lastInsertId();

@@ -167,6 +167,7 @@ void deleteReminders(const std::wstring& connString, const std::vector<long long
   for (long long key : keys) {
     cn.Execute(kDeleteSql, {store::Value(key)}, store::adCmdUnspecified);
     store::forgetRepeatRule(cn, key);
+    store::forgetPendingSnoozes(cn, key);  // a deleted reminder does not come back snoozed
   }
   cn.Close();
 }

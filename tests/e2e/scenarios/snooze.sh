@@ -57,8 +57,9 @@ SNOOZED_AT=$(date +%s)
 log "the program ends before the snooze is over"
 close_resident
 
-# The snooze comes back at the fifth minute after the one it was made in.
-until_s=$(( (SNOOZED_AT / 60 + 5) * 60 ))
+# The snooze comes back five whole minutes after it was made at the latest: at the fifth minute
+# after the one it was made in, or the sixth when part of that one had gone.
+until_s=$(( (SNOOZED_AT / 60 + 6) * 60 ))
 wait_s=$(( until_s - $(date +%s) + 2 ))
 log "waiting ${wait_s}s with the program not running"
 [ "$wait_s" -gt 0 ] && sleep "$wait_s"

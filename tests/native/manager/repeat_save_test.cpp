@@ -13,6 +13,7 @@
 #include "base/Text.h"
 #include "store/Connection.h"
 #include "store/Recordset.h"
+#include "store/Snoozes.h"
 #include "tests/native/store/TempDatabase.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"
@@ -302,6 +303,38 @@ TEST_F(RepeatSave, TheVersionBeforeReadsAWeeklyReminderAsOneTimeOnItsNextDay) {
   ASSERT_FALSE(one.eof());
   EXPECT_EQ(one.Fields(L"rm_date").asText(), L"2024-03-22");
   EXPECT_EQ(one.Fields(L"rm_time").asText(), L"0730");
+}
+
+// A snoozed reminder that is deleted, or saved anew in the edit window, does not come back from
+// its snooze; one whose snooze is on an alert now stays there until that alert's OK, and the
+// snoozes of other reminders are left alone.
+TEST_F(RepeatSave, ADeleteOrAnEditDropsTheSnoozesStillToComeBack) {
+  const LocalDateTime now{{2024, 3, 16}, 9, 0, 0};
+  const long long deleted = add(now, {{2024, 3, 16}, 10, 0, L"deleted", Repeat::None});
+  const long long onAlert = add(now, {{2024, 3, 16}, 10, 0, L"on an alert", Repeat::None});
+  const long long edited = add(now, {{2024, 3, 16}, 10, 0, L"edited", Repeat::None});
+  const long long other = add(now, {{2024, 3, 16}, 10, 0, L"other", Repeat::None});
+  db.execute(store::kCreateSnoozeTableSql);
+  const auto snooze = [&](long long pk, const wchar_t* backlogId) {
+    db.execute(L"insert into alert_snooze (as_rm_pk, as_kind, as_date, as_time, as_text, as_until_date, "
+               L"as_until_time, as_ab_pk) values (" + std::to_wstring(pk) +
+               L", 'D', '2024-03-16', '0800', 'x', '2024-03-16', '0810', " + backlogId + L")");
+  };
+  snooze(deleted, L"null");
+  snooze(onAlert, L"5");
+  snooze(edited, L"null");
+  snooze(other, L"null");
+  m::deleteReminders(db.connString(), {deleted, onAlert});
+  change(edited, now, {{2024, 3, 16}, 11, 0, L"edited", Repeat::None});
+  std::vector<long long> left;
+  {
+    store::Connection cn;
+    cn.Open(db.connString());
+    store::Recordset rs;
+    rs.Open(L"select as_rm_pk from alert_snooze order by as_rm_pk", cn, store::adOpenStatic, store::adLockReadOnly);
+    for (; !rs.eof(); rs.MoveNext()) left.push_back(rs.Fields(L"as_rm_pk").asInteger());
+  }
+  EXPECT_EQ(left, (std::vector<long long>{onAlert, other}));
 }
 
 TEST(RepeatChoice, TheBoxWinsAndEveryDayNeedsIt) {

@@ -97,16 +97,18 @@ class Snooze : public ::testing::Test {
   TempDatabase db_;
 };
 
-TEST(SnoozeUntil, IsTheMinuteOfTheSnoozePlusTheChoiceOnTheWallClock) {
+TEST(SnoozeUntil, IsAtLeastTheChoiceAfterTheSnoozeOnTheWallClock) {
   struct Case {
     LocalDateTime now;
     int minutes;
     LocalDateTime until;
   };
   const Case cases[] = {
-      {{kToday, 9, 30, 45}, 5, {kToday, 9, 35, 0}},              // the seconds do not count
+      {{kToday, 9, 30, 45}, 5, {kToday, 9, 36, 0}},              // part of a minute gone counts whole
+      {{kToday, 9, 30, 0}, 5, {kToday, 9, 35, 0}},
+      {{kToday, 14, 30, 59}, 1440, {{2025, 6, 11}, 14, 30, 0}},  // the same minute tomorrow
       {{kToday, 9, 59, 0}, 10, {kToday, 10, 9, 0}},
-      {{kToday, 23, 55, 10}, 15, {{2025, 6, 11}, 0, 10, 0}},     // over midnight
+      {{kToday, 23, 55, 10}, 15, {{2025, 6, 11}, 0, 11, 0}},     // over midnight
       {{kToday, 14, 30, 0}, 1440, {{2025, 6, 11}, 14, 30, 0}},   // tomorrow at this time
       {{{2025, 12, 31}, 18, 0, 0}, 120, {{2025, 12, 31}, 20, 0, 0}},
       {{{2025, 12, 31}, 23, 30, 0}, 60, {{2026, 1, 1}, 0, 30, 0}},
@@ -133,7 +135,7 @@ TEST_F(Snooze, MovesExactlyWhatTheAlertShowedAndComesBackAtItsMinuteNotBefore) {
   ASSERT_EQ(second.entries.size(), 1u);
 
   // ...the snooze of an alert that showed only the first minute.
-  snoozeBacklog(db_.connString(), 0, first.entries.back().id, snoozeUntil({kToday, 9, 31, 20}, 10));
+  snoozeBacklog(db_.connString(), 0, first.entries.back().id, snoozeUntil({kToday, 9, 31, 0}, 10));
   EXPECT_EQ(said(readBacklog(db_.connString())), (std::vector<Said>{{Due, kToday, L"0931", L"water"}}));
   EXPECT_EQ(snoozeRows(), (std::vector<Stored>{{L"2025-06-10", L"0930", L"dentist", L"2025-06-10", L"0941", -1},
                                                {L"2025-06-10", L"0930", L"stretch", L"2025-06-10", L"0941", -1}}));

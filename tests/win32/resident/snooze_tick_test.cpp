@@ -95,8 +95,10 @@ class SnoozeTick : public ::testing::Test {
       ran = frmShowAlert.isShownModal();
       inside();
     });
+    // As the timer comes: at the start of the minute, so a snooze in it counts from there.
     now.hour = hour;
     now.minute = minute;
+    now.second = 0;
     frmStartup.tmrMain_Timer();
     restest::waitFor([] { return !frmShowAlert.isLoaded(); }, 5000);
     restest::cancelLater();
