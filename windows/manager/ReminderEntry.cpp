@@ -120,6 +120,13 @@ std::optional<std::wstring> changeReminder(const std::wstring& connString, const
   return save(connString, now, input, values, asLoaded ? *loaded.anchor : input.date, &pk, pause);
 }
 
+EditRecord asShownAt(EditRecord r, const LocalDateTime& now) {
+  if (!movesDate(r.repeat) || !r.anchor || !r.date || !(*r.date < now.date)) return r;
+  if (const std::optional<Date> next = nextDueDate(r.repeat, *r.anchor, now.date, r.hour * 60 + r.minute, minuteOf(now)))
+    r.date = *next;
+  return r;
+}
+
 std::optional<std::pair<int, int>> pickerTimeOf(const std::wstring& rmTime) noexcept {
   // The picker gets the time of day that the list shows for the row (formatReminderTime's
   // 12-hour text read back, 00 PM being noon), which for a well-formed time is its own hour
@@ -172,19 +179,13 @@ Repeat chosenRepeat(bool dailyTicked, int listIndex) noexcept {
   return r == Repeat::Daily ? Repeat::None : r;
 }
 
-namespace {
-bool startsWith(const std::wstring& s, std::wstring_view prefix) {
-  return s.size() >= prefix.size() && std::wstring_view(s).substr(0, prefix.size()) == prefix;
-}
-}  // namespace
-
-EditControlsState editControlsState(const std::wstring& caption, bool ticked) {
-  if (startsWith(caption, L"Ena")) return {ticked, ticked};
+EditControlsState editControlsState(EditMode mode, bool ticked) {
+  if (mode == EditMode::Disabled) return {ticked, ticked};
   return {!ticked, true};
 }
 
-std::wstring savedStatus(const std::wstring& caption, bool ticked) {
-  if (startsWith(caption, L"Dis")) return ticked ? L"D" : L"A";
+std::wstring savedStatus(EditMode mode, bool ticked) {
+  if (mode == EditMode::Active) return ticked ? L"D" : L"A";
   return ticked ? L"A" : L"D";
 }
 

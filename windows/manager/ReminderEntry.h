@@ -90,6 +90,12 @@ struct EditRecord {
   std::optional<Date> anchor;
 };
 
+// What the edit window shows of a stored row at `now`: a repeating reminder whose stored day
+// has gone by (it was disabled, so it was not moved on) shows its rule's next day from today,
+// counted from the day the rule was set from, so that enabling it needs no new date and keeps
+// the rule's day (a monthly reminder set on the 31st stays on the 31st). Anything else as read.
+EditRecord asShownAt(EditRecord r, const LocalDateTime& now);
+
 // Both saves write the row and its repeat rule in one transaction: a rule that moves the date
 // (weekdays, weekly, monthly, yearly) stores rm_daily "0" and, as rm_date, the first day on or
 // after the chosen date on which the rule falls and its time is still to come at `now` (so
@@ -137,10 +143,19 @@ struct EditControlsState {
   bool saveVisible = true;
   friend bool operator==(const EditControlsState&, const EditControlsState&) = default;
 };
-// The mode is read from chkDisable's caption: "Ena..." is the disabled mode.
-EditControlsState editControlsState(const std::wstring& chkDisableCaption, bool ticked);
-// The status letter a save writes: "Dis..." (active mode) gives "D" when ticked, else "A";
-// the disabled mode gives "A" when ticked, else "D".
-std::wstring savedStatus(const std::wstring& chkDisableCaption, bool ticked);
+// The window's two modes, chosen once when it loads from the stored status.
+enum class EditMode {
+  Active,    // anything but "D": ticking chkDisable saves the reminder disabled
+  Disabled,  // "D": ticking chkDisable saves it active again
+};
+inline EditMode editModeOf(const EditRecord& r) { return r.disabledMode ? EditMode::Disabled : EditMode::Active; }
+// chkDisable's caption in each mode.
+inline const wchar_t* modeCaption(EditMode mode) {
+  return mode == EditMode::Disabled ? kCaptionEnable : kCaptionDisable;
+}
+EditControlsState editControlsState(EditMode mode, bool ticked);
+// The status letter a save writes: the active mode gives "D" when ticked, else "A"; the
+// disabled mode gives "A" when ticked, else "D".
+std::wstring savedStatus(EditMode mode, bool ticked);
 
 }  // namespace nw::manager

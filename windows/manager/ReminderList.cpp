@@ -165,9 +165,13 @@ void deleteReminders(const std::wstring& connString, const std::vector<long long
   store::Connection cn;
   cn.Open(connString);
   for (long long key : keys) {
+    // Each reminder goes with what is kept beside it, or not at all; the ones before a
+    // failure stay deleted.
+    cn.BeginTrans();
     cn.Execute(kDeleteSql, {store::Value(key)}, store::adCmdUnspecified);
     store::forgetRepeatRule(cn, key);
     store::forgetPendingSnoozes(cn, key);  // a deleted reminder does not come back snoozed
+    cn.CommitTrans();
   }
   cn.Close();
 }

@@ -20,27 +20,15 @@ namespace {
 
 constexpr COLORREF kRed = 0x000000FF;
 using nw::manager::kTitle;
-constexpr const wchar_t* kNoSelection = L"No reminder is selected in the list.";
 
 const tk::Font kVerdana9{L"Verdana", 9, false};
 const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
 
-// The key and the stored values of the list's selected row. Raises RunError when there is no
-// selected row, the row has gone, or the database fails.
+// The key and the stored values of the reminder the window shows.
 struct Selected {
   long long pk = 0;
   nw::manager::EditRecord record;
 };
-
-Selected readSelected() {
-  const int index = frmReminders.isLoaded() ? frmReminders.lstReminders.selectedIndex() : 0;
-  if (index < 1 || index >= static_cast<int>(arrReminderPk.size()))
-    throw RunError(errNoCurrentRecord, kNoSelection);
-  Selected s;
-  s.pk = arrReminderPk[index];
-  s.record = nw::manager::loadReminder(sConnString, s.pk);
-  return s;
-}
 
 }  // namespace
 
@@ -50,6 +38,8 @@ struct FrmReminderEdit::State {
   // never opens a half-filled window.
   std::optional<Selected> pending;
   long long vReminderPk = 0;
+  nw::manager::EditMode mode = nw::manager::EditMode::Active;  // chosen once, on load
+  bool saved = false;
   // What the window showed when it loaded: a save that keeps the rule and the date keeps the
   // date the rule was set from.
   nw::manager::EditRecord loaded;
@@ -58,12 +48,14 @@ struct FrmReminderEdit::State {
 FrmReminderEdit::FrmReminderEdit() : state_(std::make_unique<State>()) {}
 FrmReminderEdit::~FrmReminderEdit() = default;
 
-bool FrmReminderEdit::showSelectedReminder() {
+FrmReminderEdit::Outcome FrmReminderEdit::showReminder(long long pk) {
   std::optional<Selected> selected;
-  if (!tk::trapAll([&] { selected = readSelected(); })) return false;
+  if (!tk::trapAll([&] { selected = Selected{pk, nw::manager::loadReminder(sConnString, pk)}; }))
+    return Outcome::NotShown;
   state_->pending = std::move(selected);
+  state_->saved = false;
   Show(1);
-  return true;
+  return state_->saved ? Outcome::Saved : Outcome::Unchanged;
 }
 
 tk::FormDesign FrmReminderEdit::design() {
@@ -126,17 +118,16 @@ void FrmReminderEdit::createControls() {
 void FrmReminderEdit::Form_Load() {
   std::optional<Selected> selected = std::exchange(state_->pending, std::nullopt);
   if (!selected) {
-    // Shown without showSelectedReminder: read the row now, and close again at once when it
-    // cannot be read, rather than offer an empty reminder for saving.
-    if (!tk::trapAll([&] { selected = readSelected(); })) {
-      PostMessageW(hwnd(), WM_CLOSE, 0, 0);
-      chkDisable.setCaption(nw::manager::kCaptionEnable);
-      chkDisable_Click();
-      return;
-    }
+    // Shown without showReminder, so without a reminder: it closes again at once, with nothing
+    // offered for saving meanwhile.
+    PostMessageW(hwnd(), WM_CLOSE, 0, 0);
+    state_->mode = nw::manager::EditMode::Disabled;
+    chkDisable.setCaption(nw::manager::modeCaption(state_->mode));
+    chkDisable_Click();
+    return;
   }
   state_->vReminderPk = selected->pk;
-  const nw::manager::EditRecord& r = selected->record;
+  const nw::manager::EditRecord r = nw::manager::asShownAt(selected->record, clockNow());
   // A row without a readable date shows today's, which the date check then accepts.
   dtpReminderDate.setValue(LocalDateTime{r.date.value_or(today()), 0, 0, 0});
   // Only the hour and the minute of the time picker are ever used.
@@ -145,7 +136,8 @@ void FrmReminderEdit::Form_Load() {
   chkDaily.setValue(r.daily ? 1 : 0);
   cboRepeat.setListIndex(nw::manager::repeatChoiceIndex(r.repeat));
   state_->loaded = r;
-  chkDisable.setCaption(r.disabledMode ? nw::manager::kCaptionEnable : nw::manager::kCaptionDisable);
+  state_->mode = nw::manager::editModeOf(r);
+  chkDisable.setCaption(nw::manager::modeCaption(state_->mode));
   chkDisable.setValue(0);
   chkDisable_Click();
 }
@@ -154,7 +146,7 @@ void FrmReminderEdit::Form_Unload() { state_->pending.reset(); }
 
 void FrmReminderEdit::chkDisable_Click() {
   const nw::manager::EditControlsState s =
-      nw::manager::editControlsState(chkDisable.caption(), chkDisable.value() == 1);
+      nw::manager::editControlsState(state_->mode, chkDisable.value() == 1);
   dtpReminderDate.setEnabled(s.fieldsEnabled);
   dtpReminderTime.setEnabled(s.fieldsEnabled);
   txtReminderText.setEnabled(s.fieldsEnabled);
@@ -170,7 +162,7 @@ void FrmReminderEdit::cmdSave_Click() {
     const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
                                            dtpReminderTime.minute(), txtReminderText.text(),
                                            nw::manager::chosenRepeat(chkDaily.value() == 1, cboRepeat.listIndex())};
-    const std::wstring status = nw::manager::savedStatus(chkDisable.caption(), chkDisable.value() == 1);
+    const std::wstring status = nw::manager::savedStatus(state_->mode, chkDisable.value() == 1);
     if (const auto refusal = nw::manager::changeReminder(sConnString, clockNow(), state_->vReminderPk, input, status,
                                                          state_->loaded, pause)) {
       tk::MsgBox(*refusal, 0, kTitle);
@@ -180,10 +172,9 @@ void FrmReminderEdit::cmdSave_Click() {
   });
   pause.release();
   if (!saved) return;
+  state_->saved = true;
   nw::manager::remindersChanged();
   Unload();
-  frmReminders.getReminders();
-  frmReminders.tbReminder.setTab(0);
 }
 
 void FrmReminderEdit::cmdCancel_Click() { Unload(); }

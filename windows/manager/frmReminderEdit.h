@@ -7,9 +7,9 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 
-// The edit window for one reminder: the manager list's selected row, opened modally from the
-// list's double-click. It changes the date, time, message and daily flag, and disables or
-// re-enables the reminder.
+// The edit window for one reminder, given by its key and shown modally over the manager. It
+// changes the date, time, message, daily flag and repeat rule, and disables or re-enables the
+// reminder; whoever opened it learns whether it saved, and refreshes what it shows.
 class FrmReminderEdit : public tk::Form {
  public:
   FrmReminderEdit();
@@ -29,11 +29,15 @@ class FrmReminderEdit : public tk::Form {
   tk::CommandButton cmdSave;      // "Save Reminder"
   tk::CommandButton cmdCancel;    // "Cancel"
 
-  // Reads the reminder of the manager list's selected row and, when it could be read, shows
-  // this window modally over the manager window (returns when it closes, true). When there is
-  // no selected row, the row has gone or the database fails, the reason is shown in a
-  // "Nudgewell" box, the window does not open and false comes back.
-  bool showSelectedReminder();
+  enum class Outcome {
+    NotShown,   // the reminder could not be read: the reason was shown in a "Nudgewell" box
+    Unchanged,  // closed with Cancel, Escape or its close box: nothing was written
+    Saved,      // the reminder was written
+  };
+  // Reads the reminder with key pk and, when it could be read, shows this window modally
+  // (returns when it closes). When the row has gone or the database fails, the reason is shown
+  // in a "Nudgewell" box and the window does not open.
+  Outcome showReminder(long long pk);
 
  protected:
   tk::FormDesign design() override;

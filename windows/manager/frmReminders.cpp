@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/RunError.h"
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
@@ -299,7 +300,25 @@ void FrmReminders::cmdExit_Click() {
 }
 
 void FrmReminders::lstReminders_DblClick() {
-  if (lstReminders.count() > 0) frmReminderEdit.showSelectedReminder();
+  if (lstReminders.count() > 0) editSelectedReminder();
+}
+
+bool FrmReminders::editSelectedReminder() {
+  long long pk = 0;
+  if (!tk::trapAll([&] {
+        const int index = lstReminders.selectedIndex();
+        if (index < 1 || index >= static_cast<int>(arrReminderPk.size()))
+          throw RunError(errNoCurrentRecord, L"No reminder is selected in the list.");
+        pk = arrReminderPk[index];
+      }))
+    return false;
+  const FrmReminderEdit::Outcome outcome = frmReminderEdit.showReminder(pk);
+  if (outcome == FrmReminderEdit::Outcome::Saved) {
+    // What the edit wrote shows at once, on the list's tab.
+    getReminders();
+    tbReminder.setTab(0);
+  }
+  return outcome != FrmReminderEdit::Outcome::NotShown;
 }
 
 void FrmReminders::cmdSave_Click() {

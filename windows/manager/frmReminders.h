@@ -53,6 +53,11 @@ class FrmReminders : public tk::Form {
   // active, and keeps the ticks of the rows that are still there. Nothing when not loaded.
   void refreshAfterTick();
 
+  // Opens the edit window on the list's selected row (the list's double-click); after a save
+  // the list is refilled and its tab brought to the front. False, after a "Nudgewell" box
+  // saying why, when no row is selected or its reminder cannot be read.
+  bool editSelectedReminder();
+
  protected:
   tk::FormDesign design() override;
   void createControls() override;

@@ -93,20 +93,28 @@ TEST(PickerTime, WellFormedTimesOnly) {
 
 TEST(EditModes, ControlsAndSavedStatusFollowTheModeTable) {
   struct Case {
+    m::EditMode mode;
     const wchar_t* caption;
     bool ticked;
     m::EditControlsState state;
     const wchar_t* status;
   } cases[] = {
-      {m::kCaptionDisable, false, {true, true}, L"A"},
-      {m::kCaptionDisable, true, {false, true}, L"D"},
-      {m::kCaptionEnable, false, {false, false}, L"D"},
-      {m::kCaptionEnable, true, {true, true}, L"A"},
+      {m::EditMode::Active, L"Disable this Reminder", false, {true, true}, L"A"},
+      {m::EditMode::Active, L"Disable this Reminder", true, {false, true}, L"D"},
+      {m::EditMode::Disabled, L"Enable this Reminder", false, {false, false}, L"D"},
+      {m::EditMode::Disabled, L"Enable this Reminder", true, {true, true}, L"A"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(m::editControlsState(c.caption, c.ticked), c.state) << toUtf8(std::wstring(c.caption)) << c.ticked;
-    EXPECT_EQ(m::savedStatus(c.caption, c.ticked), c.status) << toUtf8(std::wstring(c.caption)) << c.ticked;
+    EXPECT_EQ(m::modeCaption(c.mode), std::wstring(c.caption));
+    EXPECT_EQ(m::editControlsState(c.mode, c.ticked), c.state) << toUtf8(std::wstring(c.caption)) << c.ticked;
+    EXPECT_EQ(m::savedStatus(c.mode, c.ticked), c.status) << toUtf8(std::wstring(c.caption)) << c.ticked;
   }
+  // The mode comes from the stored status alone.
+  m::EditRecord stored;
+  stored.disabledMode = true;
+  EXPECT_EQ(m::editModeOf(stored), m::EditMode::Disabled);
+  stored.disabledMode = false;
+  EXPECT_EQ(m::editModeOf(stored), m::EditMode::Active);
 }
 
 class EntryDatabase : public ::testing::Test {

@@ -238,6 +238,20 @@ TEST_F(RepeatSave, DeleteCheckedForgetsTheRulesOfWhatItDeletes) {
   EXPECT_EQ(rs.Fields(L"rr_rm_pk").asInteger(), yearly);
 }
 
+// A reminder goes with its rule or not at all: when its rule cannot be removed, the row stays
+// too, and the reminders deleted before it stay deleted.
+TEST_F(RepeatSave, DeleteCheckedTakesEachReminderWithItsRuleOrLeavesBoth) {
+  const LocalDateTime now{kFriday, 8, 0, 0};
+  const long long first = add(now, {kFriday, 9, 0, L"a", Repeat::Weekly});
+  const long long second = add(now, {kFriday, 9, 0, L"b", Repeat::Monthly});
+  db.execute(L"create trigger refuse before delete on reminder_repeat when old.rr_rm_pk = " +
+             std::to_wstring(second) + L" begin select raise(abort, 'refused by the test'); end");
+  EXPECT_THROW(m::deleteReminders(db.connString(), {first, second}), RunError);
+  EXPECT_EQ(stored(first).date, L"<gone>");
+  EXPECT_EQ(stored(second).text, L"b") << "the row went without its rule";
+  EXPECT_EQ(stored(second).rule, L"M");
+}
+
 TEST_F(RepeatSave, TheListNamesEachRuleInItsDailyColumnAndShowsTheNextDay) {
   const LocalDateTime now{{2024, 3, 16}, 8, 0, 0};  // a Saturday
   struct Case {
@@ -335,6 +349,46 @@ TEST_F(RepeatSave, ADeleteOrAnEditDropsTheSnoozesStillToComeBack) {
     for (; !rs.eof(); rs.MoveNext()) left.push_back(rs.Fields(L"as_rm_pk").asInteger());
   }
   EXPECT_EQ(left, (std::vector<long long>{onAlert, other}));
+}
+
+// A repeating reminder that was disabled kept its day while days went by; enabled again, it
+// comes on its rule's next day and keeps the day of the month it was set on.
+TEST_F(RepeatSave, EnablingADisabledRepeatingReminderProposesItsNextDayAndKeepsItsRule) {
+  const LocalDateTime then{{2026, 10, 31}, 8, 0, 0};
+  const long long pk = add(then, {{2026, 10, 31}, 9, 0, L"rent", Repeat::Monthly});
+  db.execute(L"update reminder_master set rm_status = 'D', rm_date = '2026-11-30' where rm_pk = " +
+             std::to_wstring(pk));
+  const LocalDateTime now{{2026, 12, 26}, 10, 0, 0};
+  const m::EditRecord shown = m::asShownAt(m::loadReminder(db.connString(), pk), now);
+  ASSERT_TRUE(shown.date);
+  EXPECT_EQ(formatIsoDate(*shown.date), L"2026-12-31");
+  // Saved with the day it proposes, it is active again and still monthly on the 31st.
+  m::SchedulerPause pause;
+  EXPECT_EQ(m::changeReminder(db.connString(), now, pk, {*shown.date, 9, 0, L"rent", Repeat::Monthly}, L"A", shown,
+                              pause),
+            std::nullopt);
+  EXPECT_EQ(stored(pk).date, L"2026-12-31");
+  EXPECT_EQ(stored(pk).anchor, L"2026-10-31");
+  EXPECT_EQ(stored(pk).status, L"A");
+
+  // Rows whose day is still to come, and one-time rows, show as stored.
+  struct Case {
+    Repeat rule;
+    const wchar_t* stored;
+    const wchar_t* shown;
+  } cases[] = {
+      {Repeat::Monthly, L"2027-01-31", L"2027-01-31"},
+      {Repeat::None, L"2026-11-30", L"2026-11-30"},
+      {Repeat::Weekly, L"2026-12-19", L"2027-01-02"},  // today's time has gone by: the next Saturday
+  };
+  for (const Case& c : cases) {
+    m::EditRecord r;
+    r.date = parseIsoDate(c.stored);
+    r.hour = 9;
+    r.repeat = c.rule;
+    r.anchor = parseIsoDate(L"2026-10-31");
+    EXPECT_EQ(formatIsoDate(*m::asShownAt(r, now).date), c.shown) << toUtf8(std::wstring(c.stored));
+  }
 }
 
 TEST(RepeatChoice, TheBoxWinsAndEveryDayNeedsIt) {

@@ -156,7 +156,7 @@ TEST_P(DatabaseTroubleInTheWindows, EachWindowReportsItClearlyAndKeepsWhatItShow
         break;
       case EditOpen:
         frmReminders.lstReminders.select(1);
-        opened = whileModal([] { frmReminderEdit.showSelectedReminder(); },
+        opened = whileModal([] { frmReminders.editSelectedReminder(); },
                             [] { EXPECT_TRUE(frmReminderEdit.isShownModal()); });
         EXPECT_EQ(opened, want.fragment == nullptr) << "the edit window opened on a row it could not read";
         break;

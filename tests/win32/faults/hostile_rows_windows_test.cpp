@@ -143,7 +143,7 @@ TEST_F(HostileRowsInTheWindows, TheEditWindowOpensEachRowOnWhatCanBeRead) {
     const int i = listRowOf(keys_[k]);
     ASSERT_NE(i, 0);
     frmReminders.lstReminders.select(i);
-    const bool opened = whileModal([] { frmReminderEdit.showSelectedReminder(); }, [&] {
+    const bool opened = whileModal([] { frmReminders.editSelectedReminder(); }, [&] {
       auto& e = frmReminderEdit;
       EXPECT_EQ(e.txtReminderText.text(), c.row.text.asText());
       // A time that is none comes up as midnight, where the user sees it and can put it right.
@@ -180,7 +180,7 @@ TEST_F(HostileRowsInTheWindows, ASaveFromTheEditWindowWritesAWellFormedRowOrRefu
     ASSERT_NE(i, 0);
     frmReminders.lstReminders.select(i);
     boxes_.clear();
-    ASSERT_TRUE(whileModal([] { frmReminderEdit.showSelectedReminder(); }, [] { frmReminderEdit.cmdSave.click(); }));
+    ASSERT_TRUE(whileModal([] { frmReminders.editSelectedReminder(); }, [] { frmReminderEdit.cmdSave.click(); }));
     const StoredRow after = row(pk);
     if (s.refusal) {
       ASSERT_EQ(boxes_.size(), 1u);

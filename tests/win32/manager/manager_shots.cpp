@@ -54,7 +54,7 @@ void showEdit(int row, const wchar_t* name) {
   frmReminders.lstReminders.select(row);
   gEditShot = name;
   SetTimer(nullptr, 0, 500, shootEdit);
-  if (!frmReminderEdit.showSelectedReminder()) gRun->fail();
+  if (!frmReminders.editSelectedReminder()) gRun->fail();
 }
 
 }  // namespace
