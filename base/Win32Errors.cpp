@@ -29,9 +29,8 @@ void raiseComError(HRESULT hr, const std::wstring& what) {
   std::wstring description;
   ComPtr<IErrorInfo> info;
   if (GetErrorInfo(0, info.put()) == S_OK && info) {
-    BSTR text = nullptr;
-    if (SUCCEEDED(info->GetDescription(&text)) && text) description = text;
-    SysFreeString(text);
+    Bstr text;
+    if (SUCCEEDED(info->GetDescription(text.put())) && text.get()) description = text.get();
   }
   if (description.empty()) description = win32Message(static_cast<DWORD>(hr));
   throw RunError(static_cast<long>(hr), what + L": " + description);

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "base/Owners.h"
-#include "base/Win32Errors.h"
 #include "base/RunError.h"
+#include "base/Win32Errors.h"
 
 namespace nw::resident {
 

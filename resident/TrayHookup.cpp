@@ -92,7 +92,7 @@ void TrayPicture::create(HINSTANCE module, int iconResource) {
   reset();
   // The notification area draws small icons; asking for exactly that size lets the icon file's
   // own small image be used instead of a shrunken large one, at any DPI.
-  tk::OwnedIcon loaded = tk::loadIconResource(iconResource, GetSystemMetrics(SM_CXSMICON),
+  UniqueIcon loaded = tk::loadIconResource(iconResource, GetSystemMetrics(SM_CXSMICON),
                                               GetSystemMetrics(SM_CYSMICON), module);
   if (!loaded) {
     DWORD err = GetLastError();

@@ -67,7 +67,7 @@ class TrayPicture {
   HICON icon() const { return icon_.get(); }
 
  private:
-  tk::OwnedIcon icon_;
+  UniqueIcon icon_;
   ComPtr<IPictureDisp> picture_;  // does not own the icon
 };
 

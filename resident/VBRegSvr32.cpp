@@ -2,9 +2,9 @@
 #include <oleauto.h>
 
 #include "base/Owners.h"
+#include "base/RunError.h"
 #include "resident/Registration.h"
 #include "resident/frmStartup.h"
-#include "base/RunError.h"
 #include "toolkit/App.h"
 
 namespace {

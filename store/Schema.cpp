@@ -23,8 +23,11 @@ void createDatabase(const std::wstring& path) {
   if (rc != SQLITE_OK) raiseSqlite(db.get(), rc, path);
   const int r = sqlite3_exec(db.get(), kSchemaSql, nullptr, nullptr, nullptr);
   if (r != SQLITE_OK) raiseSqlite(db.get(), r, path);
-  if (sqlite3_close(db.release()) != SQLITE_OK)
+  // Closed here, and checked: a new file that cannot be closed may not be complete. When the
+  // close fails, the owner still holds the handle and lets it go.
+  if (sqlite3_close(db.get()) != SQLITE_OK)
     throw RunError(errProvider, L"The file '" + path + L"' could not be closed.");
+  db.release();
 }
 
 }  // namespace store

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/Dates.h"
-#include "toolkit/Forms.h"
 #include "base/Twips.h"
+#include "toolkit/Forms.h"
 
 // The controls the windows are built from. Each is a member of its form; create() makes its
 // window from the design when the form loads (in tab order: controls created later come later

@@ -4,11 +4,11 @@
 #include <span>
 #include <utility>
 
-#include "base/ComObject.h"
-#include "base/Owners.h"
 #include "ErrorInfo.h"
 #include "Server.h"
 #include "ServerLifetime.h"
+#include "base/ComObject.h"
+#include "base/Owners.h"
 
 namespace nw::tray {
 

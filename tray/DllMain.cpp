@@ -2,10 +2,10 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "base/Module.h"
 #include "ErrorInfo.h"
 #include "Server.h"
 #include "ServerLifetime.h"
+#include "base/Module.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);

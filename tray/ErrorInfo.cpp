@@ -1,7 +1,7 @@
 #include "ErrorInfo.h"
 
-#include "base/Owners.h"
 #include "Perchlight.h"
+#include "base/Owners.h"
 
 namespace nw::tray {
 

@@ -11,14 +11,14 @@
 #include <span>
 #include <string>
 
-#include "base/ComObject.h"
-#include "base/Owners.h"
 #include "ConnectionPoint.h"
 #include "Perchlight.h"
 #include "ServerLifetime.h"
 #include "TrayCore.h"
 #include "TrayTypeInfo.h"
 #include "hidden.h"
+#include "base/ComObject.h"
+#include "base/Owners.h"
 
 namespace nw::tray {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "base/Owners.h"
 #include "ErrorInfo.h"
 #include "Perchlight.h"
 #include "Server.h"
 #include "TrayLibrary.h"
+#include "base/Owners.h"
 
 namespace nw::tray {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "base/Module.h"
 #include "Perchlight.h"
 #include "ServerLifetime.h"
+#include "base/Module.h"
 
 namespace nw::tray {
 

@@ -1,8 +1,8 @@
 #include "hidden.h"
 
-#include "base/Twips.h"
 #include "ServerLifetime.h"
 #include "TrayCore.h"
+#include "base/Twips.h"
 
 namespace nw::tray {
 

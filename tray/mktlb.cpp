@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "base/Owners.h"
 #include "TrayLibrary.h"
+#include "base/Owners.h"
 
 using namespace nw::tray;
 using namespace nw::tray::typelib;

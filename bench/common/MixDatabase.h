@@ -6,8 +6,8 @@
 #include <cwchar>
 #include <string>
 
-#include "bench/common/ReminderMix.h"
 #include "base/Dates.h"
+#include "bench/common/ReminderMix.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Schema.h"

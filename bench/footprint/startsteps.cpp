@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
 #include "base/Owners.h"
 #include "resident/TrayHookup.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/frmStartup.h"
-#include "base/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "toolkit/App.h"

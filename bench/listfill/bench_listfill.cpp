@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/ReminderMix.h"
+#include "base/Clock.h"
+#include "base/RunError.h"
 #include "bench/common/ListCells.h"
 #include "bench/common/MixDatabase.h"
-#include "base/Clock.h"
+#include "bench/common/ReminderMix.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "base/RunError.h"
 #include "store/Schema.h"
 #include "toolkit/App.h"
 #include "windows/manager/ReminderList.h"

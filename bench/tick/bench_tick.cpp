@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/NextReminder.h"
 #include "store/Connection.h"
-#include "base/RunError.h"
 #include "store/Schema.h"
-#include "base/Text.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "store/General.h"
-#include "store/Recordset.h"
-#include "store/Snoozes.h"
-#include "store/Repeats.h"
 #include "base/RunError.h"
 #include "base/Text.h"
+#include "store/General.h"
+#include "store/Recordset.h"
+#include "store/Repeats.h"
+#include "store/Snoozes.h"
 #include "windows/manager/ReminderList.h"
 #include "windows/manager/SchedulerPause.h"
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "store/Connection.h"
 #include "base/Dates.h"
 #include "base/Repeats.h"
+#include "store/Connection.h"
 #include "windows/manager/SchedulerPause.h"
 
 namespace nw::manager {

@@ -1,17 +1,17 @@
 #include "windows/manager/ReminderList.h"
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
-#include <optional>
 
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
 #include "store/Repeats.h"
 #include "store/Snoozes.h"
-#include "base/RunError.h"
-#include "base/Text.h"
 
 namespace nw::manager {
 

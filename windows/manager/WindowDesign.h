@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "base/ResourceIds.h"
-#include "toolkit/ComboBox.h"
 #include "toolkit/App.h"
+#include "toolkit/ComboBox.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Icons.h"
@@ -15,6 +15,12 @@ namespace nw::manager {
 
 // The title of both windows and of their message boxes.
 inline constexpr const wchar_t* kTitle = tk::kProgramTitle;
+
+// What both windows are drawn with: the red of disabled reminders and of "Disable this
+// Reminder", and their fonts.
+inline constexpr COLORREF kRed = 0x000000FF;
+inline const tk::Font kVerdana9{L"Verdana", 9, false};
+inline const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
 
 // What tells the manager window and the edit window apart; the rest of their designs is the same.
 struct NotepadWindow {

@@ -4,25 +4,23 @@
 #include <utility>
 
 #include "base/Clock.h"
-#include "store/General.h"
 #include "base/RunError.h"
+#include "store/General.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
 #include "windows/manager/ReminderChanges.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/WindowDesign.h"
-#include "windows/manager/frmReminders.h"
 
 FrmReminderEdit frmReminderEdit;
 
 namespace {
 
-constexpr COLORREF kRed = 0x000000FF;
+using nw::manager::kRed;
 using nw::manager::kTitle;
-
-const tk::Font kVerdana9{L"Verdana", 9, false};
-const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
+using nw::manager::kVerdana9;
+using nw::manager::kVerdana975Bold;
 
 // The key and the stored values of the reminder the window shows.
 struct Selected {

@@ -13,8 +13,8 @@
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
 #include "toolkit/Icons.h"
-#include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderChanges.h"
+#include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"
 #include "windows/manager/WindowDesign.h"
 #include "windows/manager/frmReminderEdit.h"
@@ -23,17 +23,17 @@ FrmReminders frmReminders;
 
 namespace {
 
-constexpr COLORREF kRed = 0x000000FF;
+using nw::manager::kRed;
+using nw::manager::kVerdana9;
+using nw::manager::kVerdana975Bold;
 constexpr COLORREF kWindowText = 0x80000008;
 constexpr COLORREF kListBack = 0x00E0E0E0;
 using nw::manager::kTitle;
 constexpr const wchar_t* kListTip = L"Double Click Item to see Description or Edit it.";
 
 const tk::Font kSansBold{L"MS Sans Serif", 9.75, true};
-const tk::Font kVerdana9{L"Verdana", 9, false};
 const tk::Font kVerdana9Bold{L"Verdana", 9, true};
 const tk::Font kVerdana975{L"Verdana", 9.75, false};
-const tk::Font kVerdana975Bold{L"Verdana", 9.75, true};
 
 // The designed client area. The window's border is sizable: the tab control and the list grow
 // with it, the legend and the buttons under the list and the status line keep to the bottom,

@@ -4,11 +4,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
-#include "base/RunError.h"
-#include "base/Text.h"
 
 namespace nw::notify {
 namespace {

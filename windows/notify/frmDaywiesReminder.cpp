@@ -39,7 +39,7 @@ void fitOuterSize(tk::FormDesign& d) {
 // life of the program, because the window and the picture only borrow them.
 struct FrmDaywiesReminder::Icons {
   tk::WindowIcons notepad;
-  tk::OwnedIcon rings;
+  UniqueIcon rings;
 };
 
 FrmDaywiesReminder::FrmDaywiesReminder() = default;

@@ -18,10 +18,10 @@
 
 #include "ChildProcess.h"
 #include "TempDatabase.h"
+#include "base/RunError.h"
 #include "resident/core/MinuteCheck.h"
 #include "store/Connection.h"
 #include "store/Recordset.h"
-#include "base/RunError.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"
 

@@ -7,8 +7,8 @@
 // Each attempt runs in a child process of its own: a crash or a sanitizer abort then shows as
 // that case's failure, the attempts on a locked file can wait out their busy timeouts side by
 // side, and the read-only case can drop root's right to write anyway.
-#include <grp.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -23,10 +23,10 @@
 
 #include "ChildProcess.h"
 #include "TempDatabase.h"
-#include "resident/core/ExpirySweep.h"
-#include "resident/core/MinuteCheck.h"
 #include "base/Clock.h"
 #include "base/RunError.h"
+#include "resident/core/ExpirySweep.h"
+#include "resident/core/MinuteCheck.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"
 #include "windows/notify/TodayReminders.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "TempDatabase.h"
+#include "base/Clock.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
-#include "base/Clock.h"
 #include "store/General.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/ReminderList.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "store/Connection.h"
-#include "store/Recordset.h"
 #include "base/RunError.h"
 #include "base/Text.h"
+#include "store/Connection.h"
+#include "store/Recordset.h"
 #include "tests/native/store/TempDatabase.h"
 #include "windows/manager/ReminderEntry.h"
 

@@ -8,9 +8,9 @@
 
 #include "base/RunError.h"
 #include "base/Text.h"
-#include "tests/native/store/TempDatabase.h"
 #include "store/Repeats.h"
 #include "store/Snoozes.h"
+#include "tests/native/store/TempDatabase.h"
 #include "windows/manager/ReminderList.h"
 
 namespace nw::manager {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/RunError.h"
+#include "base/Text.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "base/RunError.h"
 #include "store/Schema.h"
-#include "base/Text.h"
 #include "windows/notify/TodayReminders.h"
 
 using nw::notify::ReminderRecord;

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "TempDatabase.h"
+#include "base/Clock.h"
 #include "resident/core/AlertBacklog.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
-#include "base/Clock.h"
 
 namespace {
 

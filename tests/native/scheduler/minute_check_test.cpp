@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "TempDatabase.h"
+#include "base/Clock.h"
+#include "base/RunError.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/MinuteTracker.h"
-#include "base/Clock.h"
-#include "base/RunError.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <random>
 
+#include "SchedulerTestKit.h"
 #include "TempDatabase.h"
 #include "resident/core/DueRule.h"
 #include "resident/core/MinuteCheck.h"
-#include "SchedulerTestKit.h"
 #include "resident/core/MinuteTracker.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
 #include "store/Schema.h"
-#include "base/Text.h"
 
 namespace nwtest {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/Text.h"
 #include "resident/frmStartup.h"
-#include "windows/manager/SchedulerPause.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "base/Text.h"
+#include "windows/manager/SchedulerPause.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/frmDaywiesReminder.h"

@@ -2,8 +2,8 @@
 // What the window fault tests share: the program's database in a temporary folder, a fixed
 // clock, every message box recorded, the minute timer on as in the running program, the
 // file's bytes before and after, and a second connection that holds the file locked.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 #include <memory>

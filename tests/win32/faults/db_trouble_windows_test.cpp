@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "resident/frmStartup.h"
-#include "store/General.h"
 #include "base/RunError.h"
 #include "base/Text.h"
+#include "resident/frmStartup.h"
+#include "store/General.h"
 #include "tests/win32/faults/FaultsFixture.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"

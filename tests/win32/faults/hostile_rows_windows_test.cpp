@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "store/General.h"
 #include "base/Text.h"
+#include "store/General.h"
 #include "tests/win32/faults/FaultsFixture.h"
 #include "windows/manager/ReminderEntry.h"
 #include "windows/manager/frmReminderEdit.h"

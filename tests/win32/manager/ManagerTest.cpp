@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "resident/frmStartup.h"
-#include "windows/manager/SchedulerPause.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"
+#include "windows/manager/SchedulerPause.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 

@@ -2,8 +2,8 @@
 // The manager tests' fixture: a fresh database in a temporary folder as the program's own,
 // a fixed clock, every message box recorded (with the state of the minute timer at the moment
 // it was shown), and both windows unloaded again after each test.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 #include <memory>

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "resident/frmStartup.h"
 #include "store/General.h"
-#include "base/Text.h"
 #include "tests/win32/manager/ManagerTest.h"
 #include "windows/manager/frmReminders.h"
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "base/Text.h"
+#include "base/Twips.h"
 #include "resident/frmStartup.h"
 #include "store/General.h"
-#include "base/Text.h"
 #include "tests/win32/manager/ManagerTest.h"
-#include "base/Twips.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "store/General.h"
 #include "base/Text.h"
+#include "base/Twips.h"
+#include "store/General.h"
 #include "tests/win32/manager/ManagerTest.h"
 #include "toolkit/App.h"
-#include "base/Twips.h"
 #include "windows/manager/frmReminderEdit.h"
 #include "windows/manager/frmReminders.h"
 

@@ -10,10 +10,10 @@
 
 #include "base/Owners.h"
 #include "base/RunError.h"
+#include "base/Text.h"
+#include "base/Twips.h"
 #include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
-#include "base/Twips.h"
-#include "base/Text.h"
 #include "toolkit/UserSettings.h"
 #include "windows/notify/frmShowAlert.h"
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/RunError.h"
+#include "base/Text.h"
+#include "base/Twips.h"
 #include "store/Connection.h"
 #include "store/General.h"
-#include "base/RunError.h"
 #include "store/Schema.h"
-#include "base/Text.h"
 #include "tests/win32/support/Win32Test.h"
 #include "toolkit/App.h"
-#include "base/Twips.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/frmDaywiesReminder.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "ResidentTestKit.h"
+#include "base/Clock.h"
+#include "base/Text.h"
 #include "resident/core/AlertBacklog.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/frmStartup.h"
-#include "base/Clock.h"
-#include "base/Text.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Recordset.h"

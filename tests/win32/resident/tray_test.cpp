@@ -10,9 +10,9 @@
 #include <string>
 
 #include "ResidentTestKit.h"
+#include "base/Clock.h"
 #include "resident/TrayHookup.h"
 #include "resident/frmStartup.h"
-#include "base/Clock.h"
 #include "store/Connection.h"
 #include "store/General.h"
 #include "store/Schema.h"

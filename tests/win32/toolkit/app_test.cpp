@@ -10,12 +10,12 @@
 #include <stdexcept>
 
 #include "base/RunError.h"
+#include "base/Twips.h"
 #include "tests/win32/support/Win32Test.h"
 #include "tests/win32/toolkit/TestForm.h"
 #include "toolkit/App.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Errors.h"
-#include "base/Twips.h"
 
 using nw::test::MsgBoxRecorder;
 using nw::test::pumpPending;

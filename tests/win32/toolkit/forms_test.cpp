@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "base/RunError.h"
+#include "base/Twips.h"
 #include "tests/win32/support/Win32Test.h"
 #include "tests/win32/toolkit/TestForm.h"
 #include "toolkit/App.h"
 #include "toolkit/Controls.h"
-#include "base/Twips.h"
 
 using nw::test::pumpFor;
 using nw::test::pumpUntil;

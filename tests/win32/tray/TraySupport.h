@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Owners.h"
 #include "Perchlight.h"
+#include "base/Owners.h"
 
 namespace traytest {
 
