@@ -26,8 +26,8 @@ bool hasTable(Connection& cn, const wchar_t* table) {
   return !rs.eof();
 }
 
-std::unordered_map<long long, RepeatRule> readRepeatRules(Connection& cn) {
-  std::unordered_map<long long, RepeatRule> rules;
+RepeatRules readRepeatRules(Connection& cn) {
+  RepeatRules rules;
   if (!hasTable(cn, kRepeatTable)) return rules;
   Recordset rs;
   rs.Open(L"select rr_rm_pk, rr_rule, rr_anchor from reminder_repeat", cn, adOpenForwardOnly,
@@ -39,6 +39,12 @@ std::unordered_map<long long, RepeatRule> readRepeatRules(Connection& cn) {
       rules.emplace(pk.asInteger(), *rule);
   }
   return rules;
+}
+
+const RepeatRule* ruleFor(const RepeatRules& rules, const Value& key) {
+  if (rules.empty() || key.isNull()) return nullptr;
+  const auto it = rules.find(key.asInteger());
+  return it != rules.end() && movesDate(it->second.repeat) ? &it->second : nullptr;
 }
 
 std::optional<RepeatRule> readRepeatRule(Connection& cn, long long pk) {

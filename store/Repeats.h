@@ -24,9 +24,14 @@ struct RepeatRule {
 // Whether the file has the named table.
 bool hasTable(Connection& cn, const wchar_t* table);
 
+using RepeatRules = std::unordered_map<long long, RepeatRule>;
+
 // Every reminder's rule beyond daily, by rm_pk; empty when the file has no table. A row whose
 // letter or anchor cannot be read is left out (its reminder is a one-time reminder).
-std::unordered_map<long long, RepeatRule> readRepeatRules(Connection& cn);
+RepeatRules readRepeatRules(Connection& cn);
+// The rule kept for the reminder with this rm_pk that moves its date on; nullptr for none (and
+// for a NULL key).
+const RepeatRule* ruleFor(const RepeatRules& rules, const Value& key);
 std::optional<RepeatRule> readRepeatRule(Connection& cn, long long pk);
 // The rule of reminder pk becomes `rule`; None and Daily remove any rule kept for it. Runs
 // inside the caller's transaction, so the row and its rule go in together or not at all.

@@ -24,13 +24,7 @@ const wchar_t* backlogKind(AlertEntry::Kind kind) {
   }
 }
 
-bool hasBacklogTable(store::Connection& cn) {
-  store::Recordset rs;
-  rs.Open(L"select name from sqlite_master where type = 'table' and name = ?", cn,
-          store::adOpenForwardOnly, store::adLockReadOnly, store::adCmdUnspecified,
-          {store::Value(kBacklogTable)});
-  return !rs.eof();
-}
+bool hasBacklogTable(store::Connection& cn) { return store::hasTable(cn, kBacklogTable); }
 
 }  // namespace
 

@@ -12,15 +12,6 @@
 #include "store/Repeats.h"
 
 namespace nw::resident {
-namespace {
-
-bool repeats(const std::unordered_map<long long, store::RepeatRule>& rules, const store::Value& key) {
-  if (rules.empty() || key.isNull()) return false;
-  const auto it = rules.find(key.asInteger());
-  return it != rules.end() && movesDate(it->second.repeat);
-}
-
-}  // namespace
 
 std::vector<RetiredReminder> sweepExpiredOneTime(const std::wstring& connString) {
   store::Connection cn;
@@ -36,11 +27,11 @@ std::vector<RetiredReminder> sweepExpiredOneTime(const std::wstring& connString)
   const std::size_t keyColumn = rs.fieldIndex(L"rm_pk");
   // A reminder that repeats is never retired: the minute check announces a day of it that
   // went by unseen as missed, and moves it on to its next day.
-  const std::unordered_map<long long, store::RepeatRule> rules = store::readRepeatRules(cn);
+  const store::RepeatRules rules = store::readRepeatRules(cn);
   while (!rs.eof()) {
     const auto date = rs.Fields(L"rm_date").asDate();
     if (date && dateDiffDays(now, *date) < 0 && !isDailyForScheduler(rs.Fields(L"rm_daily")) &&
-        !repeats(rules, rs.Fields(keyColumn))) {
+        !store::ruleFor(rules, rs.Fields(keyColumn))) {
       if (!cn.inTransaction()) cn.BeginTrans();
       retired.push_back({*date, rs.Fields(L"rm_time"), rs.Fields(L"rm_text").asText()});
       AlertEntry e;

@@ -12,16 +12,6 @@
 #include "store/Repeats.h"
 
 namespace nw::resident {
-namespace {
-
-const store::RepeatRule* repeatRuleOf(const std::unordered_map<long long, store::RepeatRule>& rules,
-                                      const store::Value& key) {
-  if (rules.empty() || key.isNull()) return nullptr;
-  const auto it = rules.find(key.asInteger());
-  return it != rules.end() && movesDate(it->second.repeat) ? &it->second : nullptr;
-}
-
-}  // namespace
 
 MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span) {
   MinuteCheckResult result;
@@ -38,11 +28,11 @@ MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan&
   const std::size_t textColumn = rs.fieldIndex(L"rm_text");
   const std::size_t keyColumn = rs.fieldIndex(L"rm_pk");
   // The rules beyond daily, by key: a row with one moves on to its next day when it fires.
-  const std::unordered_map<long long, store::RepeatRule> rules = store::readRepeatRules(cn);
+  const store::RepeatRules rules = store::readRepeatRules(cn);
   std::vector<long long> minutes;  // each entry's minute, for the order
   while (!rs.eof()) {
     const store::Value& time = rs.Fields(columns.rm_time);
-    const store::RepeatRule* rule = repeatRuleOf(rules, rs.Fields(keyColumn));
+    const store::RepeatRule* rule = store::ruleFor(rules, rs.Fields(keyColumn));
     const bool daily = isDailyForScheduler(rs.Fields(columns.rm_daily));
     if (rule && daily) rule = nullptr;  // made daily by a program that knows no other rule
     std::optional<long long> at;

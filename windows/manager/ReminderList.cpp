@@ -46,7 +46,7 @@ ListRow makeListRow(const ReminderRecord& r, const LongDateFormatter& longDate) 
   return makeListRow(r.rm_pk, r.rm_date, r.rm_time, r.rm_text, r.rm_daily, r.rm_status, longDate);
 }
 
-void showRepeat(ListRow& row, const std::unordered_map<long long, store::RepeatRule>& rules) {
+void showRepeat(ListRow& row, const store::RepeatRules& rules) {
   if (!row.daily.empty()) return;
   if (const auto it = rules.find(row.pk); it != rules.end()) row.daily = repeatListText(it->second.repeat);
 }
@@ -86,21 +86,10 @@ void append(ReminderList& list, ListRow row) {
 
 // A one-time reminder snoozed on the alert is active again, at the minute it comes back, until
 // that alert's OK; a daily or repeating one keeps its own time for the days after.
-struct SnoozedReminders {
-  std::map<long long, LocalDateTime> until;
-  std::unordered_map<long long, store::RepeatRule> repeats;
-};
-
-SnoozedReminders readSnoozedReminders(store::Connection& cn) {
-  SnoozedReminders s;
-  s.until = store::snoozedUntilByReminder(cn);
-  if (!s.until.empty()) s.repeats = store::readRepeatRules(cn);
-  return s;
-}
-
-void showSnoozed(ListRow& row, const SnoozedReminders& snoozed, bool daily, const LongDateFormatter& longDate) {
-  const auto it = snoozed.until.find(row.pk);
-  if (it == snoozed.until.end() || daily || snoozed.repeats.count(row.pk)) return;
+void showSnoozed(ListRow& row, const std::map<long long, LocalDateTime>& snoozedUntil,
+                 const store::RepeatRules& rules, bool daily, const LongDateFormatter& longDate) {
+  const auto it = snoozedUntil.find(row.pk);
+  if (it == snoozedUntil.end() || daily || rules.count(row.pk)) return;
   row.active = true;
   row.date = longDate(it->second.date);
   row.time = reminderTimeText(store::Value(store::snoozeTimeText(it->second.hour, it->second.minute)));
@@ -143,16 +132,16 @@ ReminderList readReminderList(const std::wstring& connString, const LongDateForm
   LastDateCache cache(longDate);
   ReminderList list;
   // The rules beside the rows, read once for the whole fill.
-  const std::unordered_map<long long, store::RepeatRule> rules = store::readRepeatRules(cn);
+  const store::RepeatRules rules = store::readRepeatRules(cn);
   const long count = rs.RecordCount();
   list.rows.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-  const SnoozedReminders snoozed = readSnoozedReminders(cn);
+  const std::map<long long, LocalDateTime> snoozedUntil = store::snoozedUntilByReminder(cn);
   for (long j = 1; j <= count && !rs.eof(); ++j) {
     ListRow row = makeListRow(rs.Fields(L"rm_pk"), rs.Fields(L"rm_date"), rs.Fields(L"rm_time"),
                               rs.Fields(L"rm_text"), rs.Fields(L"rm_daily"), rs.Fields(L"rm_status"),
                               cache.formatter());
     showRepeat(row, rules);
-    showSnoozed(row, snoozed, isDailyForManager(rs.Fields(L"rm_daily")), longDate);
+    showSnoozed(row, snoozedUntil, rules, isDailyForManager(rs.Fields(L"rm_daily")), longDate);
     append(list, std::move(row));
     rs.MoveNext();
   }

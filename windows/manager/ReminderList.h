@@ -54,7 +54,7 @@ ListRow makeListRow(const ReminderRecord& record, const LongDateFormatter& longD
 // The daily column of a row that is not daily names the rule kept for it ("Weekdays",
 // "Weekly", "Monthly", "Yearly"); its date column shows rm_date, its next day, as for a one-time
 // row.
-void showRepeat(ListRow& row, const std::unordered_map<long long, store::RepeatRule>& rules);
+void showRepeat(ListRow& row, const store::RepeatRules& rules);
 
 // "You have " + n + " Active Reminders "
 std::wstring statusCaption(long long activeCount);
