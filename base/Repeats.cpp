@@ -14,8 +14,10 @@ const wchar_t* repeatCode(Repeat r) noexcept {
     case Repeat::Weekly: return L"K";
     case Repeat::Monthly: return L"M";
     case Repeat::Yearly: return L"Y";
-    default: return nullptr;
+    case Repeat::None:
+    case Repeat::Daily: return nullptr;  // kept in rm_daily, not beside the row
   }
+  return nullptr;
 }
 
 std::optional<Repeat> repeatFromCode(std::wstring_view code) noexcept {
@@ -31,8 +33,9 @@ const wchar_t* repeatListText(Repeat r) noexcept {
     case Repeat::Weekly: return L"Weekly";
     case Repeat::Monthly: return L"Monthly";
     case Repeat::Yearly: return L"Yearly";
-    default: return L"";
+    case Repeat::None: return L"";
   }
+  return L"";
 }
 
 bool movesDate(Repeat r) noexcept { return repeatCode(r) != nullptr; }

@@ -26,10 +26,6 @@ inline constexpr WORD kInterfaceFlags =
 inline constexpr WORD kEventsFlags = TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FDISPATCHABLE;
 inline constexpr WORD kCoclassFlags = TYPEFLAG_FCANCREATE;
 
-// IUnknown (3) and IDispatch (4) come first.
-inline constexpr int kFirstSlot = 7;
-inline constexpr int kSlotCount = 14;
-
 // One function of _Perchlight, in vtable order. A function has at most one parameter: either
 // its [in] argument or its [out, retval] result.
 struct Member {
