@@ -12,15 +12,17 @@
 ; made, with %1 for the file, which it signs in place.
 ;
 ; Switches
-;   setup:     /S silent; /D=<folder> target folder (last, unquoted); /RUN start Nudgewell when a
-;              silent setup ends (an interactive one has a ticked box for it).
+;   setup:     /S silent; /D=<folder> target folder (last, unquoted: a quoted one is refused with
+;              3); /RUN start Nudgewell when a silent setup ends (an interactive one has a ticked
+;              box for it).
 ;   uninstall: /S silent; /DELETEREMINDERS delete Nudgewell.mdb too (otherwise a silent uninstall
 ;              keeps it and an interactive one asks, "keep" being the default). The Uninstall
 ;              entry runs it with _?=<its folder>, so that it does its work where it lies and
 ;              its caller can wait for it and read its exit code.
 ; Exit codes of the setup: 0 done, 1 cancelled by the user, 2 failed, 3 the folder cannot be used
 ;   (it cannot be made or written to, its path is too long, it holds another program's files, or
-;   reminders of its own while Nudgewell with its reminders is installed elsewhere), 4 another
+;   reminders of its own while Nudgewell with its reminders is installed elsewhere, or it was
+;   given with /D= in quotes), 4 another
 ;   Nudgewell setup is running, 5 a newer Nudgewell is installed (silent only: an interactive
 ;   setup asks).
 ; Exit codes of the uninstaller: 0 done, 1 cancelled by the user, 2 a file of the program is
@@ -41,9 +43,15 @@ AllowSkipFiles off  ; a file that cannot be written stops the setup instead of b
   !endif
 !endif
 
-; The version is the program file's own: its version resource is the one place it is kept.
+; The version is the product's, which the build writes into the program file's version resource
+; and the tray component's alike: the setup takes it from there for its own, its uninstaller's,
+; the Uninstall entry's DisplayVersion and its check for a newer installed copy (all four parts).
 !getdllversion "${DIST}\Nudgewell.exe" NW_VERSION_
-!define VERSION "${NW_VERSION_1}.${NW_VERSION_2}"
+!getdllversion "${DIST}\Perchlight.dll" NW_LIBRARY_VERSION_
+!if "${NW_LIBRARY_VERSION_1}.${NW_LIBRARY_VERSION_2}.${NW_LIBRARY_VERSION_3}.${NW_LIBRARY_VERSION_4}" != "${NW_VERSION_1}.${NW_VERSION_2}.${NW_VERSION_3}.${NW_VERSION_4}"
+  !error "Perchlight.dll and Nudgewell.exe carry different versions"
+!endif
+!define VERSION "${NW_VERSION_1}.${NW_VERSION_2}.${NW_VERSION_3}.${NW_VERSION_4}"
 !define PUBLISHER "Kestrelby"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Nudgewell"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -85,8 +93,8 @@ InstallDir "$LOCALAPPDATA\Programs\Nudgewell"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "Nudgewell ${VERSION}"
 
-VIProductVersion "${NW_VERSION_1}.${NW_VERSION_2}.${NW_VERSION_3}.${NW_VERSION_4}"
-VIFileVersion "${NW_VERSION_1}.${NW_VERSION_2}.${NW_VERSION_3}.${NW_VERSION_4}"
+VIProductVersion "${VERSION}"
+VIFileVersion "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductName" "Nudgewell"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 !ifdef UNINSTALLER_PASS
@@ -569,6 +577,31 @@ Function .onInit
     ${IfThen} $2 != "\" ${|} ${ExitDo} ${|}
     StrCpy $givenDir $givenDir -1
   ${Loop}
+  ; A folder given in quotes ("/D=C:\Some Folder", or /D="C:\Some Folder") cannot be read as
+  ; it is given: the first the setup would not see at all and so install into another folder,
+  ; the second would name a folder with quotes in its name. Refused, saying why, before anything.
+  StrCpy $3 ""
+  StrLen $1 $0
+  StrCpy $4 0
+  ${DoWhile} $4 < $1
+    StrCpy $2 $0 5 $4
+    ${If} $2 S== ' "/D='
+      IntOp $4 $4 + 1
+      StrCpy $3 $0 "" $4
+      ${ExitDo}
+    ${EndIf}
+    IntOp $4 $4 + 1
+  ${Loop}
+  StrCpy $2 $givenDir 1
+  ${If} $2 == '"'
+    StrCpy $3 "/D=$givenDir"
+  ${EndIf}
+  ${If} $3 != ""
+    MessageBox MB_OK|MB_ICONSTOP "Nudgewell cannot be installed in the folder given as$\r$\n$3$\r$\n$\r$\nThe folder after /D= must not be in quotes, even when it has spaces in it: give /D= last, without quotes, for example$\r$\n/D=C:\Tools\My Nudgewell" /SD IDOK
+    SetErrorLevel ${EXIT_FOLDER}
+    Quit
+  ${EndIf}
+
   StrCpy $toldGivenDir 1
   ${If} $givenDir != ""
     ${If} $givenDir != $INSTDIR

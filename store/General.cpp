@@ -24,11 +24,15 @@ std::wstring makeReminderTime(const std::wstring& sHour, const std::wstring& sMi
   return hour + padPart(sMinute);
 }
 
-std::wstring formatReminderTime(const std::wstring& sTime) {
+std::wstring formatReminderTime(const std::wstring& sTime, HourClock clock) {
   long long hour;
   if (!store::detail::readInteger(std::wstring_view(sTime).substr(0, 2), hour))
     raiseTypeMismatch();
   const std::wstring minute = sTime.size() > 2 ? sTime.substr(2, 2) : std::wstring();
+  if (clock == HourClock::twentyFourHour) {
+    std::wstring hourText = hour >= 0 && hour < 10 ? L"0" + std::to_wstring(hour) : std::to_wstring(hour);
+    return hourText + L":" + minute;
+  }
   const wchar_t* suffix = L" AM";
   if (hour > 11) {
     hour -= 12;
@@ -40,6 +44,8 @@ std::wstring formatReminderTime(const std::wstring& sTime) {
   std::wstring hourText = hour < 10 ? L"0" + std::to_wstring(hour) : std::to_wstring(hour);
   return hourText + L":" + minute + suffix;
 }
+
+std::wstring formatReminderTime(const std::wstring& sTime) { return formatReminderTime(sTime, hourClock()); }
 
 namespace {
 

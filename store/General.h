@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/HourClock.h"
 #include "store/Value.h"
 
 extern std::wstring sConnString;             // set once at startup
@@ -15,8 +16,12 @@ extern std::vector<long long> arrReminderPk;  // slot 0 unused; manager-list row
 // A part that is not a number raises RunError 13.
 std::wstring makeReminderTime(const std::wstring& sHour, const std::wstring& sMinute);
 // "0905" -> "09:05 AM", "1200" -> "12:00 PM", "0005" -> "12:05 AM": a 12-hour clock, whose
-// hour after noon and after midnight is 12. Characters 1-2 must read as a whole number
-// (RunError 13 otherwise); characters 3-4 are copied as they are.
+// hour after noon and after midnight is 12. On the 24-hour clock "1405" -> "14:05", "0005" ->
+// "00:05": the hour as it reads, in two digits. Characters 1-2 must read as a whole number
+// (RunError 13 otherwise); characters 3-4 are copied as they are. The stored text is never
+// changed: only what is shown follows the clock.
+std::wstring formatReminderTime(const std::wstring& sTime, HourClock clock);
+// On the clock the user's settings give (hourClock()).
 std::wstring formatReminderTime(const std::wstring& sTime);
 
 // ---- the stored columns read back ---------------------------------------------------------
@@ -36,6 +41,7 @@ std::optional<ReminderTime> parseReminderTime(std::wstring_view sTime) noexcept;
 // The time cell of the manager list and the today's window: formatReminderTime of a stored time
 // that parses; empty for NULL and for anything else (formatReminderTime alone would make a time
 // of day that does not exist out of "99" or "2575"). A damaged time empties its own cell only.
+// On the user's clock (hourClock()), as every time the program shows.
 std::wstring reminderTimeText(const store::Value& rmTime) noexcept;
 
 // rm_daily holds "1" for a daily reminder and "0" for a one-time one. A value the program did

@@ -108,6 +108,7 @@ void initApplication() {
   if (done) return;
   done = true;
   setDpiAwareness();
+  setHourClock(userHourClock());
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
   // Forms paint their own background in their back colour.

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "base/Dates.h"
+#include "base/HourClock.h"
 
 // The application object and the runtime services the windows use.
 namespace tk {
 
 // Once at the start of a program, before its first window: the common controls (list view,
-// date picker, tab control) and DPI awareness. Loading a form does it too when it was missed.
+// date picker, tab control), DPI awareness, and the clock times are shown on (setHourClock with
+// userHourClock()). Loading a form does it too when it was missed.
 void initApplication();
 
 // Message box. Flags as MessageBox (0 = OK only, 4 = Yes/No with Yes the default).
@@ -47,6 +49,13 @@ std::wstring AppPath();
 
 // The system's long-date text for a date (GetDateFormatEx, DATE_LONGDATE, user locale).
 std::wstring formatLongDate(const Date& date);
+
+// The clock of the user's regional settings: the 24-hour clock when their short time format
+// writes its hours with "H" ("HH:mm", "H:mm"), the 12-hour clock when with "h".
+HourClock userHourClock();
+// The time pickers' display format on the clock times are shown on (hourClock()): "hh:mm tt"
+// ("02:05 PM") or "HH:mm" ("14:05"), as the lists write the same time.
+std::wstring timeOfDayFormat();
 
 // Ends the program at once: no form's Unload runs.
 [[noreturn]] void End();

@@ -1,8 +1,40 @@
-// Dates as the user's long-date format writes them.
+// Dates as the user's long-date format writes them, and the clock their time formats use.
 #include "base/RunError.h"
 #include "toolkit/App.h"
 
 namespace tk {
+
+namespace {
+
+// What a time format's hours are written with: 'H' (0-23) or 'h' (1-12), outside quoted text;
+// 0 when it names no hour.
+wchar_t hourLetter(const std::wstring& format) {
+  bool quoted = false;
+  for (wchar_t c : format) {
+    if (c == L'\'') quoted = !quoted;
+    else if (!quoted && (c == L'H' || c == L'h')) return c;
+  }
+  return 0;
+}
+
+std::wstring localeText(LCTYPE type) {
+  wchar_t text[80] = {};
+  return GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, text, 80) > 0 ? std::wstring(text) : std::wstring();
+}
+
+}  // namespace
+
+HourClock userHourClock() {
+  // The short time format is the one for hours and minutes, which is what the program shows; a
+  // user who changes the clock in the regional settings changes it. Only when it names no hour
+  // does the locale's own 12/24-hour flag decide.
+  const wchar_t letter = hourLetter(localeText(LOCALE_SSHORTTIME));
+  if (letter == L'H') return HourClock::twentyFourHour;
+  if (letter == L'h') return HourClock::twelveHour;
+  return localeText(LOCALE_ITIME) == L"1" ? HourClock::twentyFourHour : HourClock::twelveHour;
+}
+
+std::wstring timeOfDayFormat() { return hourClock() == HourClock::twentyFourHour ? L"HH:mm" : L"hh:mm tt"; }
 
 std::wstring formatLongDate(const Date& date) {
   if (!isValid(date)) throw RunError(errTypeMismatch, L"Type mismatch");

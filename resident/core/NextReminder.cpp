@@ -40,7 +40,7 @@ std::wstring oneLine(const std::wstring& text) {
   return out;
 }
 
-// "02:30 PM" for the minute's time of day, as the lists show stored times.
+// "02:30 PM" (or "14:30") for the minute's time of day, as the lists show stored times.
 std::wstring timeText(long long minute) {
   const LocalDateTime t = fromMinuteNumber(minute);
   wchar_t stored[5] = {static_cast<wchar_t>(L'0' + t.hour / 10), static_cast<wchar_t>(L'0' + t.hour % 10),

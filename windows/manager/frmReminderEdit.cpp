@@ -74,7 +74,7 @@ void FrmReminderEdit::createControls() {
 
   Label2.create(Frame1, {330, 900, 1695, 375}, L"Reminder Time");
   Label2.setFont(kVerdana9);
-  dtpReminderTime.create(Frame1, {2370, 840, 1695, 375}, L"hh:mm tt", true);
+  dtpReminderTime.create(Frame1, {2370, 840, 1695, 375}, tk::timeOfDayFormat(), true);
   dtpReminderTime.setFont(kVerdana9);
 
   Label3.create(Frame1, {330, 1350, 1815, 375}, L"Reminder Message");

@@ -131,7 +131,7 @@ void FrmReminders::createAddPage(tk::Parent& addPage) {
 
   Label2.create(Frame1, {1260, 1290, 1500, 240}, L"Reminder Time", tk::Label::Align::Left, false, true);
   Label2.setFont(kVerdana975);
-  dtpReminderTime.create(Frame1, {3150, 1140, 1755, 375}, L"hh:mm tt", true);
+  dtpReminderTime.create(Frame1, {3150, 1140, 1755, 375}, tk::timeOfDayFormat(), true);
   dtpReminderTime.setFont(kVerdana975);
 
   Label3.create(Frame1, {1260, 1770, 1500, 240}, L"Reminder Message", tk::Label::Align::Left, false, true);

@@ -6,7 +6,8 @@
 # switch deletes the reminders too, while a logon entry that starts another copy and a file of
 # the user's in the folder stay, and so does a copy running from elsewhere; the interactive
 # uninstaller asks on a page of its own before it removes anything and keeps them by default.
-# Cancel asks before it ends the setup; a folder given that cannot be made is named as such.
+# Cancel asks before it ends the setup; a folder given that cannot be made is named as such; a
+# folder given in quotes is refused with a message that says so, and 3.
 #   choices.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
 set -euo pipefail
 SCENARIO=setup_choices PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
@@ -19,6 +20,7 @@ NOT_WRITABLE='This folder cannot be written to.'
 NOT_MADE='This folder cannot be made'
 QUIT='Are you sure you want to quit Nudgewell Setup?'
 BUSY='Another Nudgewell setup is running. Finish it first, then try again.'
+QUOTED='The folder after /D= must not be in quotes'
 
 nothing_installed() {  # nothing_installed WHY
   [ "$(reg_key "$UNINSTALL_KEY")" = NONE ] || fail "$1: an Uninstall entry was written"
@@ -121,6 +123,14 @@ answer_box "$QUIT" Yes
 wait_file "$WORK/notmade.exit" "the setup did not end on Cancel"
 [ "$(cat "$WORK/notmade.exit")" = 1 ] || fail "the cancelled setup answered $(cat "$WORK/notmade.exit")"
 nothing_installed "the setup into a folder that cannot be made"
+
+log "interactively with the folder in quotes: the setup says why it refuses it, and ends with 3"
+start_setup "$WORK/quoted.exit" "\"/D=$(winpath "$WORK")\\Some Folder\""
+answer_box "$QUOTED" OK
+wait_file "$WORK/quoted.exit" "the setup did not end after saying why"
+[ "$(cat "$WORK/quoted.exit")" = 3 ] || fail "the setup given a quoted folder answered $(cat "$WORK/quoted.exit")"
+nothing_installed "the setup given a quoted folder"
+[ ! -e "$WORK/Some Folder" ] || fail "the setup given a quoted folder made it"
 
 log "a copy that does not close when asked is ended after a few seconds"
 (exec wine "$SHELLREAD" hung "$(winpath "$WORK/hung.log")" >/dev/null 2>&1) &

@@ -6,7 +6,9 @@
 # still takes it away; a setup that fails in a folder holding reminders kept from an uninstall
 # keeps them byte for byte. Folders it cannot use (no such drive, a file in the way, a path too
 # long, another program's files where the setup would put its own) get 3 and nothing written,
-# and a newer Nudgewell installed gets 5 from a silent setup and stays.
+# and a newer Nudgewell installed gets 5 from a silent setup and stays, as its version compares in
+# all four parts (an older one, the release before among them, is upgraded); a folder given with
+# /D= in quotes gets 3 and nothing written.
 #   recovery.sh PROBE.exe DIST SETUP.exe SHELLREAD.exe
 set -euo pipefail
 SCENARIO=setup_recovery PROBE=$1 DIST=$2 SETUP=$3 SHELLREAD=$4
@@ -85,6 +87,50 @@ rc=$(run_setup /S)
 [ "$rc" = 5 ] || fail "the setup answered $rc over a newer Nudgewell"
 same_file "$WORK/newer.exe" "$DIR/Nudgewell.exe" || fail "the setup replaced the newer Nudgewell"
 cp "$DIST/Nudgewell.exe" "$DIR/Nudgewell.exe"
+
+log "the setup compares all four parts of the installed copy's version with its own"
+IFS=. read -r VA VB VC VD <<<"$EXPECTED_VERSION"
+[ "$VA" -gt 1 ] || { [ "$VA" = 1 ] && [ $((VB + VC + VD)) -gt 0 ]; } \
+  || fail "the product still says $EXPECTED_VERSION, the version of the release before"
+# installed version | what a silent setup answers over it
+versions=(
+  "1.0.0.0|0"                            # the release before, which said 1.0.0.0 in every file
+  "$VA.$VB.$VC.$VD|0"                    # this one again
+  "$VA.$VB.$VC.$((VD + 1))|5"            # newer only in its last part
+  "$VA.$((VB + 1)).0.0|5"
+)
+[ "$VB" = 0 ] || versions+=("$VA.$((VB - 1)).65535.65535|0")  # older, for all its higher last parts
+for case in "${versions[@]}"; do
+  installed=${case%|*} want=${case##*|}
+  for f in Nudgewell.exe Perchlight.dll; do version_copy "$DIST/$f" "$DIR/$f" "$installed"; done
+  cp "$DIR/Nudgewell.exe" "$WORK/installed.exe"
+  wine reg add "HKCU\\$UNINSTALL_KEY" /v DisplayVersion /t REG_SZ /d "$installed" /f >/dev/null
+  rc=$(run_setup /S)
+  [ "$rc" = "$want" ] || fail "the setup answered $rc over an installed $installed (expected $want)"
+  if [ "$want" = 0 ]; then
+    for f in Nudgewell.exe Perchlight.dll; do
+      same_file "$DIST/$f" "$DIR/$f" || fail "the setup over $installed did not put in its own $f"
+    done
+    check_uninstall_entry "$INSTDIR"  # DisplayVersion says this setup's version now
+  else
+    same_file "$WORK/installed.exe" "$DIR/Nudgewell.exe" || fail "the setup replaced the newer $installed"
+    [ "$(reg_value "$UNINSTALL_KEY" DisplayVersion)" = "SZ $installed" ] || fail "the refused setup rewrote DisplayVersion"
+  fi
+done
+for f in Nudgewell.exe Perchlight.dll; do cp "$DIST/$f" "$DIR/$f"; done
+wine reg add "HKCU\\$UNINSTALL_KEY" /v DisplayVersion /t REG_SZ /d "$EXPECTED_VERSION" /f >/dev/null
+
+log "a folder given with /D= in quotes is refused with 3, and nothing is written"
+QUOTED_DIR="$WORK/Some Folder"
+for given in "\"/D=$(winpath "$QUOTED_DIR")\"" "/D=\"$(winpath "$QUOTED_DIR")\""; do
+  rc=$(run_setup /S "$given")
+  [ "$rc" = 3 ] || fail "the setup answered $rc for $given"
+  [ ! -e "$QUOTED_DIR" ] || fail "the setup given $given made the folder"
+  check_uninstall_entry "$INSTDIR"
+  for f in "${PROGRAM_FILES[@]}"; do
+    same_file "$DIST/$f" "$DIR/$f" || fail "the setup given $given changed $f of the installed copy"
+  done
+done
 
 log "started by its 8.3 path, the program is still this folder's to the uninstaller"
 short=$(shellread short "$INSTDIR\\Nudgewell.exe")

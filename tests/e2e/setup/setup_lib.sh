@@ -194,6 +194,16 @@ newer_copy() {  # newer_copy SOURCE DEST
   perl -0777 -pe 's/\xBD\x04\xEF\xFE(....)..../\xBD\x04\xEF\xFE$1\x00\x00\x63\x00/s or die "no version block\n"' "$1" >"$2"
 }
 
+# A copy of a program file whose fixed version block (file and product version) says A.B.C.D,
+# as the file of another release would; its texts stay as they were.
+version_copy() {  # version_copy SOURCE DEST A.B.C.D
+  local a b c d
+  IFS=. read -r a b c d <<<"$3"
+  perl -0777 -pe 'BEGIN { ($ms, $ls) = (shift, shift) }
+    s/\xBD\x04\xEF\xFE(....).{16}/"\xBD\x04\xEF\xFE$1" . pack("VVVV", $ms, $ls, $ms, $ls)/se or die "no version block\n"' \
+    $(((a << 16) | b)) $(((c << 16) | d)) <"$1" >"$2"
+}
+
 # The uninstaller's own file goes a moment after it has ended (it keeps it open while it runs).
 uninstaller_goes() {  # uninstaller_goes UNIX_DIR
   local i

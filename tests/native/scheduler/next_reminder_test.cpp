@@ -6,6 +6,8 @@
 
 #include "TempDatabase.h"
 #include "base/RunError.h"
+#include "base/HourClock.h"
+#include "resident/core/AlertText.h"
 #include "resident/core/MinuteTracker.h"
 #include "resident/core/NextReminder.h"
 #include "store/Snoozes.h"
@@ -156,6 +158,42 @@ TEST(NextReminderTip, SnoozesStillToComeBackAreReadFromTheFile) {
   const auto snoozed = nw::resident::snoozesToComeBack(db.connString());
   const auto span = lookAheadAfter(minuteNumber(at(10, 0)), at(10, 0, kToday, 40));
   EXPECT_EQ(readNextReminderTip(db.connString(), span, snoozed), L"Nudgewell: next 11:15 AM tea");
+}
+
+// The tooltip and the alert's lines on the 24-hour clock, where the user's settings have it.
+TEST(NextReminderTip, TheTooltipAndTheAlertLinesFollowTheClock) {
+  struct Restore {
+    ~Restore() { setHourClock(HourClock::twelveHour); }
+  } restore;
+  const UpcomingReminder next[] = {{minuteNumber(at(14, 5)), L"Call the bank"}};
+  const auto longDate = [](Date) { return std::wstring(L"Tuesday, June 10, 2025"); };
+  std::vector<nw::resident::AlertEntry> entries(3);
+  entries[0].kind = nw::resident::AlertEntry::Kind::Due;
+  entries[0].rm_time = Value(L"1405");
+  entries[0].text = L"a";
+  entries[1].kind = nw::resident::AlertEntry::Kind::Missed;
+  entries[1].rm_time = Value(L"0005");
+  entries[1].text = L"b";
+  entries[2].kind = nw::resident::AlertEntry::Kind::Snoozed;
+  entries[2].rm_time = Value(L"1200");
+  entries[2].text = L"c";
+  const std::wstring sep = nw::resident::kMessageSeparator;
+  struct Case {
+    HourClock clock;
+    std::wstring tip, lines;
+  } cases[] = {
+      {HourClock::twelveHour, L"Nudgewell: next 02:05 PM Call the bank",
+       L"Due: Tuesday, June 10, 2025, 02:05 PM\r\na" + sep + L"Missed: Tuesday, June 10, 2025, 12:05 AM\r\nb" + sep +
+           L"Snoozed, first due: Tuesday, June 10, 2025, 12:00 PM\r\nc"},
+      {HourClock::twentyFourHour, L"Nudgewell: next 14:05 Call the bank",
+       L"Due: Tuesday, June 10, 2025, 14:05\r\na" + sep + L"Missed: Tuesday, June 10, 2025, 00:05\r\nb" + sep +
+           L"Snoozed, first due: Tuesday, June 10, 2025, 12:00\r\nc"},
+  };
+  for (const Case& c : cases) {
+    setHourClock(c.clock);
+    EXPECT_EQ(nw::resident::nextReminderTip(next), c.tip);
+    EXPECT_EQ(nw::resident::linedAlertText(entries, longDate), c.lines);
+  }
 }
 
 TEST(NextReminderTip, ADatabaseThatCannotBeReadIsAnError) {

@@ -72,13 +72,50 @@ TEST(FormatReminderTime, BoundaryTable) {
   for (const auto& c : cases) EXPECT_EQ(formatReminderTime(c.stored), c.shown) << c.stored;
 }
 
+// The same stored time on each clock: the 24-hour clock keeps the hour as it reads, in two
+// digits, where the 12-hour one turns 00 and 12 into 12 and says which half of the day.
+TEST(FormatReminderTime, OnEitherClock) {
+  struct Case {
+    const wchar_t* stored;
+    const wchar_t* twelve;
+    const wchar_t* twentyFour;
+  } cases[] = {
+      {L"0000", L"12:00 AM", L"00:00"}, {L"0005", L"12:05 AM", L"00:05"}, {L"0905", L"09:05 AM", L"09:05"},
+      {L"1159", L"11:59 AM", L"11:59"}, {L"1200", L"12:00 PM", L"12:00"}, {L"1205", L"12:05 PM", L"12:05"},
+      {L"1405", L"02:05 PM", L"14:05"}, {L"2200", L"10:00 PM", L"22:00"}, {L"2359", L"11:59 PM", L"23:59"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatReminderTime(c.stored, HourClock::twelveHour), c.twelve) << c.stored;
+    EXPECT_EQ(formatReminderTime(c.stored, HourClock::twentyFourHour), c.twentyFour) << c.stored;
+  }
+}
+
+// The texts the windows show follow the clock the program was set to, and the stored value
+// stays as it was.
+TEST(FormatReminderTime, TheProgramsClockDecidesWhatTheListsShow) {
+  struct Restore {
+    ~Restore() { setHourClock(HourClock::twelveHour); }
+  } restore;
+  const store::Value stored(L"1405");
+  EXPECT_EQ(reminderTimeText(stored), L"02:05 PM");
+  setHourClock(HourClock::twentyFourHour);
+  EXPECT_EQ(reminderTimeText(stored), L"14:05");
+  EXPECT_EQ(formatReminderTime(L"0005"), L"00:05");
+  EXPECT_EQ(reminderTimeText(store::Value(L"2575")), L"");  // still no time of day that does not exist
+  EXPECT_EQ(stored.asText(), L"1405");
+  setHourClock(HourClock::twelveHour);
+  EXPECT_EQ(reminderTimeText(stored), L"02:05 PM");
+}
+
 TEST(FormatReminderTime, HourThatIsNotANumberIsTypeMismatch) {
   for (const wchar_t* stored : {L"", L"ab05", L"x", L"-"}) {
-    try {
-      formatReminderTime(stored);
-      ADD_FAILURE() << "no error for '" << stored << "'";
-    } catch (const RunError& e) {
-      EXPECT_EQ(e.number, 13) << stored;
+    for (HourClock clock : {HourClock::twelveHour, HourClock::twentyFourHour}) {
+      try {
+        formatReminderTime(stored, clock);
+        ADD_FAILURE() << "no error for '" << stored << "'";
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.number, 13) << stored;
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TraySupport.h"
@@ -55,21 +56,32 @@ TEST_F(DllTest, ExportsByNameAndOrdinal) {
 
 // ---- version resource ---------------------------------------------------------------------
 
+// The fixed block of a file's version resource, empty when it has none.
+std::vector<BYTE> versionBlock(const std::wstring& path) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+  std::vector<BYTE> block(size);
+  if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, block.data())) block.clear();
+  return block;
+}
+
 TEST_F(DllTest, VersionResource) {
   std::wstring path = distDllPath();
-  DWORD handle = 0;
-  DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
-  ASSERT_GT(size, 0u);
-  std::vector<BYTE> block(size);
-  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+  std::vector<BYTE> block = versionBlock(path);
+  ASSERT_FALSE(block.empty());
 
+  // The product's version, as the build sets it for every file of the product; the one before
+  // 1.1 said 1.0.0.0 in every file.
+  const DWORD versionMS = (NW_VERSION_MAJOR << 16) | NW_VERSION_MINOR;
+  const DWORD versionLS = (NW_VERSION_PATCH << 16) | NW_VERSION_TWEAK;
+  ASSERT_GT(std::make_pair(versionMS, versionLS), std::make_pair(DWORD{0x00010000u}, DWORD{0u}));
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT len = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &len));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  EXPECT_EQ(fixed->dwFileVersionMS, versionMS);
+  EXPECT_EQ(fixed->dwFileVersionLS, versionLS);
+  EXPECT_EQ(fixed->dwProductVersionMS, versionMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, versionLS);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
   EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
 
@@ -81,7 +93,7 @@ TEST_F(DllTest, VersionResource) {
 
   struct Entry { const wchar_t* name; const wchar_t* value; };
   const Entry entries[] = {
-      {L"FileVersion", L"1.00"},          {L"ProductVersion", L"1.00"},
+      {L"FileVersion", NW_VERSION_TEXT},  {L"ProductVersion", NW_VERSION_TEXT},
       {L"InternalName", L"Perchlight"},   {L"OriginalFilename", L"Perchlight.dll"},
       {L"CompanyName", L"Kestrelby"},     {L"ProductName", L"Perchlight"},
       {L"OLESelfRegister", L""},
@@ -94,6 +106,31 @@ TEST_F(DllTest, VersionResource) {
     ASSERT_TRUE(VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &chars));
     std::wstring got = value && chars ? std::wstring(value) : std::wstring();
     EXPECT_EQ(got, e.value);
+  }
+}
+
+// The program beside it carries the same version, in its fixed block and its texts.
+TEST_F(DllTest, TheProgramBesideItCarriesTheSameVersion) {
+  std::wstring exe = distDllPath();
+  exe.resize(exe.find_last_of(L"\\/") + 1);
+  exe += L"Nudgewell.exe";
+  std::vector<BYTE> program = versionBlock(exe), library = versionBlock(distDllPath());
+  ASSERT_FALSE(program.empty());
+  ASSERT_FALSE(library.empty());
+  VS_FIXEDFILEINFO *p = nullptr, *l = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(program.data(), L"\\", reinterpret_cast<void**>(&p), &len));
+  ASSERT_TRUE(VerQueryValueW(library.data(), L"\\", reinterpret_cast<void**>(&l), &len));
+  EXPECT_EQ(p->dwFileVersionMS, l->dwFileVersionMS);
+  EXPECT_EQ(p->dwFileVersionLS, l->dwFileVersionLS);
+  EXPECT_EQ(p->dwProductVersionMS, l->dwProductVersionMS);
+  EXPECT_EQ(p->dwProductVersionLS, l->dwProductVersionLS);
+  for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
+    wchar_t* value = nullptr;
+    UINT chars = 0;
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    ASSERT_TRUE(VerQueryValueW(program.data(), query.c_str(), reinterpret_cast<void**>(&value), &chars)) << name;
+    EXPECT_EQ(std::wstring(value && chars ? value : L""), NW_VERSION_TEXT) << name;
   }
 }
 
