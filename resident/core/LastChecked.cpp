@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/RunError.h"
 #include "store/Recordset.h"
 #include "store/Repeats.h"  // hasTable
 
@@ -38,8 +39,12 @@ std::optional<long long> minuteOf(const std::wstring& text) {
 std::optional<TrackerMark> readLastChecked(store::Connection& cn) {
   if (!store::hasTable(cn, kLastCheckTable)) return std::nullopt;
   store::Recordset rs;
-  rs.Open(L"select lc_minute, lc_utc from last_check where lc_pk = 1", cn, store::adOpenForwardOnly,
-          store::adLockReadOnly);
+  try {
+    rs.Open(L"select lc_minute, lc_utc from last_check where lc_pk = 1", cn, store::adOpenForwardOnly,
+            store::adLockReadOnly);
+  } catch (const RunError&) {
+    return std::nullopt;  // a table of that name that this program did not make
+  }
   if (rs.eof() || !rs.Fields(L"lc_utc").isInteger()) return std::nullopt;
   const std::optional<long long> minute = minuteOf(rs.Fields(L"lc_minute").asText());
   if (!minute) return std::nullopt;

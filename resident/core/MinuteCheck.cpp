@@ -20,6 +20,18 @@ namespace nw::resident {
 
 namespace {
 
+// Inside the check's transaction: the mark goes in with the rest, but a last_check table that
+// this program did not make (a file from outside) keeps the check from nothing else.
+void noteChecked(store::Connection& cn, const TrackerMark& mark) {
+  cn.Execute(L"savepoint last_check_write");
+  try {
+    writeLastChecked(cn, mark);
+  } catch (const RunError&) {
+    cn.Execute(L"rollback to last_check_write");
+  }
+  cn.Execute(L"release last_check_write");
+}
+
 MinuteCheckResult check(const std::wstring& connString, const MinuteSpan& span, long long nowUtcMs,
                         const TrackerMark* mark) {
   MinuteCheckResult result;
@@ -120,7 +132,7 @@ MinuteCheckResult check(const std::wstring& connString, const MinuteSpan& span, 
     }
   }
   if (cn.inTransaction()) {
-    if (mark) writeLastChecked(cn, *mark);
+    if (mark) noteChecked(cn, *mark);
     cn.CommitTrans();
   } else if (mark) {
     try {
