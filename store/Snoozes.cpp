@@ -121,8 +121,9 @@ std::map<long long, LocalDateTime> snoozedUntilByReminder(Connection& cn) {
 std::wstring reminderRowImage(Connection& cn, long long pk) {
   if (!hasTable(cn, kSnoozeTable) || !hasFullSnoozeTable(cn)) return {};
   Recordset rs;
-  rs.Open(std::wstring(L"select ") + kReminderRowImageSql + L" as row from reminder_master rm where rm.rm_pk = ?",
-          cn, adOpenForwardOnly, adLockReadOnly, adCmdUnspecified, {Value(pk)});
+  rs.Open(
+      std::wstring(L"select ") + kReminderRowImageSql + L" as row from reminder_master rm where rm.rm_pk = ?",
+      cn, adOpenForwardOnly, adLockReadOnly, adCmdUnspecified, {Value(pk)});
   return rs.eof() ? std::wstring() : rs.Fields(L"row").asText();
 }
 

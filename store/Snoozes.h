@@ -51,7 +51,7 @@ struct SnoozeRow {
   std::wstring text;
   LocalDateTime until;      // the minute it comes back (seconds 0)
   std::optional<long long> untilUtcMs;  // a snooze of real time: when it comes back
-  std::optional<long long> backlogId;  // set once it has come back
+  std::optional<long long> backlogId;   // set once it has come back
 };
 
 // "HHMM" of a minute, as as_until_time holds it.

@@ -93,7 +93,8 @@ std::vector<AlertEntry> releaseDueSnoozes(store::Connection& cn, long long lastM
 }
 
 void releaseDueSnoozes(const std::wstring& connString, long long lastMinute) {
-  releaseDueSnoozes(connString, ClockReading{fromMinuteNumber(lastMinute), utcMsOf(fromMinuteNumber(lastMinute))});
+  releaseDueSnoozes(connString,
+                    ClockReading{fromMinuteNumber(lastMinute), utcMsOf(fromMinuteNumber(lastMinute))});
 }
 
 void releaseDueSnoozes(const std::wstring& connString, const ClockReading& now) {

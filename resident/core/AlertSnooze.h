@@ -3,10 +3,9 @@
 // it comes back, and a later check (or the next start, when that minute passed while the
 // program was not running) puts it back into the backlog as Snoozed entries, with the date and
 // time each was first due. OK on that alert lets the entries and their snooze rows go together.
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <optional>
 
 #include "base/Clock.h"
 #include "base/Dates.h"

@@ -6,7 +6,6 @@
 
 #include "base/Clock.h"
 #include "base/RunError.h"
-
 #include "resident/core/AlertBacklog.h"
 #include "resident/core/AlertSnooze.h"
 #include "resident/core/DueRule.h"

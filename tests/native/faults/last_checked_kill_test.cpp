@@ -46,9 +46,10 @@ void seed(const nwtest::TempDatabase& db) {
     const LocalDateTime t = readingAt(i).local;
     wchar_t time[5];
     std::swprintf(time, 5, L"%02d%02d", t.hour, t.minute);
-    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
-               L"values ('2025-01-01', ?, ?, '1', 'A')",
-               {Value(time), Value(std::to_wstring(i))});
+    cn.Execute(
+        L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) "
+        L"values ('2025-01-01', ?, ?, '1', 'A')",
+        {Value(time), Value(std::to_wstring(i))});
   }
   cn.CommitTrans();
 }
@@ -147,7 +148,8 @@ TEST_F(KilledWhileTheLastMinuteIsWritten, TheMarkAndTheBacklogGoTogetherAndTheSt
     program.kill();
     const int n = static_cast<int>(reportsOf(program));
     const nwtest::ChildEnd end = program.wait();
-    ASSERT_TRUE(end.signal == SIGKILL || (end.exited && end.code == 0)) << "the program failed on its own: " << end.describe();
+    ASSERT_TRUE(end.signal == SIGKILL || (end.exited && end.code == 0))
+        << "the program failed on its own: " << end.describe();
     if (n < kMinutes) ++interrupted;
     ASSERT_EQ(integrityCheck(db), L"ok");
 
@@ -159,7 +161,8 @@ TEST_F(KilledWhileTheLastMinuteIsWritten, TheMarkAndTheBacklogGoTogetherAndTheSt
       last = static_cast<int>(mark->lastMinute - minuteNumber(kStart));
       EXPECT_EQ(mark->utcMs, readingAt(last).utcMs) << "the mark's two halves are of different checks";
     }
-    ASSERT_TRUE(last == n - 1 || (last == n && n < kMinutes)) << n << " checks had returned; the mark says " << last;
+    ASSERT_TRUE(last == n - 1 || (last == n && n < kMinutes))
+        << n << " checks had returned; the mark says " << last;
     EXPECT_EQ(waiting(db), remindersIn(0, last)) << "the mark says " << last;
 
     // OK on the start's alert, then the start ten minutes after the last check of the run.
@@ -168,7 +171,8 @@ TEST_F(KilledWhileTheLastMinuteIsWritten, TheMarkAndTheBacklogGoTogetherAndTheSt
     const ClockReading now = readingAt(restartAt);
     nw::resident::MinuteTracker tracker;
     tracker.resume(mark, now);
-    const auto r = nw::resident::checkMinutes(db.connString(), tracker.minutesToCheck(now), tracker.markAfter(now));
+    const auto r =
+        nw::resident::checkMinutes(db.connString(), tracker.minutesToCheck(now), tracker.markAfter(now));
     std::set<int> announced;
     for (const auto& e : r.entries) announced.insert(std::stoi(e.text));
     // With no mark the start looks at its own minute alone.

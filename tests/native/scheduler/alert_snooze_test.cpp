@@ -400,7 +400,8 @@ TEST_F(Snooze, ATableFromBeforeTheRowWasKeptStillWorks) {
   }
   runAsOlderProgram(db_.file(), "update reminder_master set rm_text = 'changed' where rm_pk = ?1", 1);
   const auto second = checkMinutes(db_.connString(), at(9, 31));
-  snoozeBacklog(db_.connString(), 0, second.entries[0].id, nw::resident::snoozeEnd({at(9, 31), utcMsOf(at(9, 31))}, 5));
+  snoozeBacklog(db_.connString(), 0, second.entries[0].id,
+                nw::resident::snoozeEnd({at(9, 31), utcMsOf(at(9, 31))}, 5));
   EXPECT_EQ(said(checkMinutes(db_.connString(), at(9, 36)).entries),
             (std::vector<Said>{{Snoozed, kToday, L"0931", L"water"}}));
   EXPECT_EQ(said(checkMinutes(db_.connString(), at(9, 40)).entries),

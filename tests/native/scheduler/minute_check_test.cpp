@@ -207,7 +207,8 @@ TEST_F(MinuteCheck, TheMarkGoesInWithTheCheckAndADamagedOneKeepsItFromNothing) {
     EXPECT_EQ(nw::resident::readLastChecked(db.connString()), c.readBack ? std::optional(mark) : std::nullopt);
     // A minute with nothing due writes its mark alone.
     const nw::resident::TrackerMark next{mark.lastMinute + 1, mark.utcMs + 60000};
-    EXPECT_FALSE(checkMinutes(db.connString(), {next.lastMinute, next.lastMinute, next.lastMinute}, next).found);
+    const nw::resident::MinuteSpan nextSpan{next.lastMinute, next.lastMinute, next.lastMinute};
+    EXPECT_FALSE(checkMinutes(db.connString(), nextSpan, next).found);
     EXPECT_EQ(nw::resident::readLastChecked(db.connString()), c.readBack ? std::optional(next) : std::nullopt);
   }
 }
