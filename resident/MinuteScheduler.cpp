@@ -4,6 +4,7 @@
 // the backlog until then, so the next start shows it again if the program ends before OK.
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "base/Clock.h"
@@ -12,6 +13,7 @@
 #include "resident/StartupState.h"
 #include "resident/core/AlertBacklog.h"
 #include "resident/core/AlertSnooze.h"
+#include "resident/core/LastChecked.h"
 #include "resident/core/MinuteCheck.h"
 #include "store/General.h"
 #include "toolkit/App.h"
@@ -64,7 +66,14 @@ void FrmStartup::startMinuteTimer() {
   });
   frmShowAlert.onAcknowledged = [this] { acknowledgeAlert(); };
   frmShowAlert.onSnoozed = [this](int minutes) { snoozeAlert(minutes); };
-  state_->tracker.start(clockRead());
+  // On from the last minute the last run checked, so that what fell due since is announced
+  // once and nothing it announced comes again; a file that cannot tell starts at this minute.
+  std::optional<nw::resident::TrackerMark> mark;
+  try {
+    mark = nw::resident::readLastChecked(sConnString);
+  } catch (const RunError&) {
+  }
+  state_->tracker.resume(mark, clockRead());
   state_->failureReported = false;
   aimMinuteTimer();
   tmrMain.setEnabled(true);
@@ -100,7 +109,7 @@ void FrmStartup::checkNow() {
 
   nw::resident::MinuteCheckResult due;
   try {
-    due = nw::resident::checkMinutes(sConnString, span);
+    due = nw::resident::checkMinutes(sConnString, span, s.tracker.markAfter(now));
   } catch (const std::exception& e) {
     reportTickFailure(describe(e));  // the check changed nothing
     return;
@@ -217,7 +226,7 @@ void FrmStartup::snoozeAlert(int minutes) noexcept {
   std::wstring failure;
   try {
     snooze.seenUpTo = s.unacknowledgedUpTo;
-    snooze.until = nw::resident::snoozeUntil(clockNow(), minutes);
+    snooze.until = nw::resident::snoozeEnd(clockRead(), minutes);
     if (s.pendingSnooze) {
       // An earlier snooze still waits: this one takes its entries along, to come back now
       // at the later minute chosen.

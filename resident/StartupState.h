@@ -9,6 +9,7 @@
 
 #include "base/Dates.h"
 #include "resident/TrayHookup.h"
+#include "resident/core/AlertSnooze.h"
 #include "resident/core/AlertText.h"
 #include "resident/core/MinuteTracker.h"
 #include "resident/frmStartup.h"
@@ -56,7 +57,7 @@ struct FrmStartup::State {
   // is the OK that was waiting to be written at the time of the snooze.
   struct PendingSnooze {
     long long seenUpTo = 0, upTo = 0;
-    LocalDateTime until;
+    nw::resident::SnoozeEnd until;
   };
   std::optional<PendingSnooze> pendingSnooze;
   std::optional<std::wstring> lastSnoozeFailure;  // why it could not be written

@@ -93,7 +93,7 @@ void FrmStartup::Form_Load() {
     //    Snoozes whose minute passed while the program was not running come back with them.
     //    Should that fail, the first minute check brings them back instead.
     try {
-      nw::resident::releaseDueSnoozes(sConnString, nw::resident::minuteNumber(clockNow()));
+      nw::resident::releaseDueSnoozes(sConnString, clockRead());
     } catch (const RunError&) {
     }
     try {

@@ -1,6 +1,7 @@
 // What one minute tick costs: opening the database, reading every active row, closing, beside
 // the floor of the same query stepped on a connection that is already open; and what the tray
-// tooltip's read of the next reminder adds to it.
+// tooltip's read of the next reminder adds to it, and the last minute checked that the
+// scheduler writes with every tick.
 //
 // Tick and floor runs alternate, so a machine that is busy with something else slows both
 // alike; each figure is the median of its runs.
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
 #include "base/RunError.h"
 #include "base/Text.h"
 #include "resident/core/MinuteCheck.h"
@@ -119,9 +121,15 @@ int run() {
     const LocalDateTime noon{{2025, 6, 1}, 12, 0, 0};
     const nw::resident::LookAhead rest = nw::resident::lookAheadAfter(nw::resident::minuteNumber(noon), noon);
     std::size_t tipChars = nw::resident::readNextReminderTip(cs, rest).size();  // warm-up
-    std::vector<double> ticks, floors, colds, tips;
+    // The scheduler's tick writes the last minute checked with it, in a transaction of its own
+    // when nothing is due.
+    const long long n = nw::resident::minuteNumber(minute);
+    const nw::resident::MinuteSpan span{n, n, n};
+    const nw::resident::TrackerMark mark{n, utcMsOf(minute)};
+    std::vector<double> ticks, floors, colds, tips, marked;
     for (int i = 0; i < runs; ++i) {
       ticks.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, {minute}).found || found; }));
+      marked.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, span, mark).found || found; }));
       tips.push_back(timeMs([&] { tipChars += nw::resident::readNextReminderTip(cs, rest).size(); }));
       floors.push_back(timeMs([&] { sink += floorQuery(warm); }));
       // The floor again on a connection opened for it: what opening the file afresh adds.
@@ -139,6 +147,8 @@ int run() {
                 rows >= 10000 ? (ratio <= 1.5 ? "   goal <= 1.5: met" : "   goal <= 1.5: NOT met") : "");
     std::printf("%18s %10.3f  (the tooltip's read %.3f ms after the check)\n", "tick with tooltip",
                 tick + median(tips), median(tips));
+    std::printf("%18s %10.3f  (the last minute checked written with it: %.3f ms)\n", "tick with its mark",
+                median(marked), median(marked) - tick);
     if (tipChars == 0) status = 1;  // the tooltip always has a text
     if (found || sink == 0) status = 1;  // nothing may fire, and the floor must have read rows
   }

@@ -4,16 +4,35 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/Clock.h"
+#include "base/RunError.h"
 #include "resident/core/AlertBacklog.h"
 #include "resident/core/AlertSnooze.h"
 #include "resident/core/DueRule.h"
+#include "resident/core/LastChecked.h"
 #include "store/General.h"
 #include "store/Recordset.h"
 #include "store/Repeats.h"
+#include "store/Snoozes.h"
 
 namespace nw::resident {
 
-MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span) {
+namespace {
+
+// Inside the check's transaction: the mark goes in with the rest, but a last_check table that
+// this program did not make (a file from outside) keeps the check from nothing else.
+void noteChecked(store::Connection& cn, const TrackerMark& mark) {
+  cn.Execute(L"savepoint last_check_write");
+  try {
+    writeLastChecked(cn, mark);
+  } catch (const RunError&) {
+    cn.Execute(L"rollback to last_check_write");
+  }
+  cn.Execute(L"release last_check_write");
+}
+
+MinuteCheckResult check(const std::wstring& connString, const MinuteSpan& span, long long nowUtcMs,
+                        const TrackerMark* mark) {
   MinuteCheckResult result;
   if (span.empty()) return result;
   store::Connection cn;
@@ -64,6 +83,8 @@ MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan&
           const std::optional<Date> next =
               nextDueDate(rule->repeat, rule->anchor, fromMinuteNumber(*at).date, minuteOfDay(time),
                           span.last + 1);
+          // Its snoozes still to come outlive this write of the program's own.
+          const std::wstring before = store::reminderRowImage(cn, e.reminder);
           if (next) {
             rs.setField(L"rm_date", store::Value(formatIsoDate(*next)));
             rs.Update();
@@ -73,6 +94,7 @@ MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan&
             rs.Update();
             ++result.retired;
           }
+          store::keepSnoozesThrough(cn, e.reminder, before);
         } else if (!daily) {
           rs.setField(L"rm_status", store::Value(L"D"));
           rs.Update();
@@ -101,16 +123,38 @@ MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan&
   }
   {
     // Snoozes whose minute has come (or passed while nobody looked) come back in this check.
-    std::vector<AlertEntry> back = releaseDueSnoozes(cn, span.last);
+    std::vector<AlertEntry> back = releaseDueSnoozes(cn, span.last, nowUtcMs);
     if (!back.empty()) {
       for (AlertEntry& e : back) result.entries.push_back(std::move(e));
       result.found = true;
       result.text = plainAlertText(result.entries);
     }
   }
-  if (cn.inTransaction()) cn.CommitTrans();
+  if (cn.inTransaction()) {
+    if (mark) noteChecked(cn, *mark);
+    cn.CommitTrans();
+  } else if (mark) {
+    try {
+      cn.BeginTrans();
+      writeLastChecked(cn, *mark);
+      cn.CommitTrans();
+    } catch (const RunError&) {
+      // Read-only, or held by another program: the minutes were looked at all the same.
+    }
+  }
   cn.Close();
   return result;
+}
+
+}  // namespace
+
+MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span) {
+  return check(connString, span, utcMsOf(fromMinuteNumber(span.last)), nullptr);
+}
+
+MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span,
+                               const TrackerMark& mark) {
+  return check(connString, span, mark.utcMs, &mark);
 }
 
 MinuteCheckResult checkMinutes(const std::wstring& connString, const LocalDateTime& minute) {

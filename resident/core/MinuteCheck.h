@@ -23,8 +23,18 @@ struct MinuteCheckResult {
 };
 
 // Reads, retires and records as one unit: if anything fails (RunError), the table and the
-// backlog are left as they were.
+// backlog are left as they were. Snoozes of real time come back by the start of span.last read
+// as UTC, as on the test clock.
 MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span);
+// The scheduler's check: the same, with the snoozes of real time coming back by mark.utcMs
+// (the real time of the clock reading the span was worked out from), and the mark the tracker
+// holds after it (MinuteTracker::markAfter) written in the same transaction, so that a start
+// goes on from the last check that took effect and from no other. When the check writes
+// nothing else, the mark goes in a transaction of its own whose failure is no failure of the
+// check (a file that cannot be written then still gets its minutes looked at; the next check
+// writes the mark).
+MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span,
+                               const TrackerMark& mark);
 // One minute alone, due in its own time.
 MinuteCheckResult checkMinutes(const std::wstring& connString, const LocalDateTime& minute);
 

@@ -22,6 +22,18 @@ void MinuteTracker::start(const ClockReading& now) {
   lastUtcMs_ = now.utcMs;
 }
 
+void MinuteTracker::resume(const std::optional<TrackerMark>& mark, const ClockReading& now) {
+  const long long current = minuteNumber(now.local);
+  if (!mark || current - mark->lastMinute > kLongestResumeMinutes ||
+      now.utcMs - mark->utcMs > kLongestResumeMinutes * 60000) {
+    start(now);
+    return;
+  }
+  last_ = mark->lastMinute;
+  lastUtcMs_ = mark->utcMs;
+  resumed_ = true;
+}
+
 MinuteSpan MinuteTracker::minutesToCheck(const ClockReading& now) const {
   const long long current = minuteNumber(now.local);
   if (!last_ || *last_ - current > kLongestSetBackMinutes) return {current, current, current};
@@ -38,16 +50,26 @@ MinuteSpan MinuteTracker::minutesToCheck(const ClockReading& now) const {
     return again;
   }
   MinuteSpan span{*last_ + 1, current, *last_ + 1};
-  // Real time, not the wall clock: the hour the clocks skip in spring passes in a minute.
-  if (now.utcMs - lastUtcMs_ > kLookBackMinutes * 60000) span.missedBefore = current;
+  // Real time, not the wall clock: the hour the clocks skip in spring passes in a minute. After
+  // a start the program was not looking, however short the time.
+  if (resumed_ || now.utcMs - lastUtcMs_ > kLookBackMinutes * 60000) span.missedBefore = current;
   return span;
 }
 
-void MinuteTracker::checked(const ClockReading& now) {
+TrackerMark MinuteTracker::markAfter(const ClockReading& now) const {
   const long long current = minuteNumber(now.local);
-  if (!last_ || current > *last_ || *last_ - current > kLongestSetBackMinutes) last_ = current;
-  lastUtcMs_ = now.utcMs;
+  TrackerMark m;
+  m.lastMinute = !last_ || current > *last_ || *last_ - current > kLongestSetBackMinutes ? current : *last_;
+  m.utcMs = now.utcMs;
+  return m;
+}
+
+void MinuteTracker::checked(const ClockReading& now) {
+  const TrackerMark m = markAfter(now);
+  last_ = m.lastMinute;
+  lastUtcMs_ = m.utcMs;
   recheck_ = false;
+  resumed_ = false;
 }
 
 std::optional<LocalDateTime> MinuteTracker::lastChecked() const {

@@ -24,6 +24,15 @@ struct MinuteSpan {
   friend bool operator==(const MinuteSpan&, const MinuteSpan&) = default;
 };
 
+// What the tracker holds after a check: the last minute checked (a minute number) and the real
+// time of that check. Kept in the file with every check, so that the next start goes on from
+// it (LastChecked.h).
+struct TrackerMark {
+  long long lastMinute = 0;
+  long long utcMs = 0;
+  friend bool operator==(const TrackerMark&, const TrackerMark&) = default;
+};
+
 class MinuteTracker {
  public:
   // More real time than this since the last check that worked, and the minutes in between are
@@ -37,6 +46,13 @@ class MinuteTracker {
   // Call once, just before the timer is first switched on: the minute of `now` will be the
   // first one checked.
   void start(const ClockReading& now);
+  // The same at a start, going on from the mark the last run left: every minute after its last
+  // one up to now's is checked first, and what fell due in them before now's minute is
+  // announced as missed; a minute it checked is not checked again (also when the clock shows
+  // it a second time). Without a mark (a file from before marks were kept), or with one more
+  // than kLongestResumeMinutes ago by the wall clock or in real time, as start(now).
+  void resume(const std::optional<TrackerMark>& mark, const ClockReading& now);
+  static constexpr long long kLongestResumeMinutes = 7 * 24 * 60;
   // Every minute after the last one checked, up to and including now's minute. Empty when
   // now's minute was the last one checked; now's minute alone, for one-time reminders only,
   // when a later one was. Changes nothing: a check that fails
@@ -45,6 +61,8 @@ class MinuteTracker {
   // After a check of minutesToCheck(now) worked: now's minute counts as checked (a minute
   // shown a second time leaves the last one checked where it was).
   void checked(const ClockReading& now);
+  // What checked(now) leaves the tracker holding, for the check to write in its transaction.
+  TrackerMark markAfter(const ClockReading& now) const;
 
   std::optional<LocalDateTime> lastChecked() const;
 
@@ -55,6 +73,7 @@ class MinuteTracker {
 
  private:
   bool recheck_ = false;
+  bool resumed_ = false;           // gone on from a mark, not yet checked since
   std::optional<long long> last_;  // the last minute checked, minutes since 1970-01-01 00:00 local
   long long lastUtcMs_ = 0;        // the real time of that check
 };

@@ -15,6 +15,8 @@
 #include "resident/core/AlertSnooze.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
+#include "store/Repeats.h"
+#include "store/Snoozes.h"
 
 namespace {
 
@@ -263,6 +265,147 @@ TEST_F(Snooze, ASnoozeThatCannotBeWrittenLeavesTheBacklogAsItWas) {
   EXPECT_EQ(said(readBacklog(db_.connString())), before);
   EXPECT_TRUE(snoozeRows().empty());
   EXPECT_FALSE(checkMinutes(db_.connString(), at(9, 40)).found);
+}
+
+TEST(SnoozeEnd, MinutesAreRealTimeAndTomorrowIsTheWallClock) {
+  // 01:55:40 on the night the US clocks go forward: 06:55:40 UTC, 700 ms into its second.
+  const long long utc = utcMsOf({{2027, 3, 14}, 6, 55, 40}) + 700;
+  const ClockReading now{{{2027, 3, 14}, 1, 55, 40}, utc};
+  const long long second = utc - 700;
+  struct Case {
+    int minutes;
+    nw::resident::SnoozeEnd end;
+  };
+  const Case cases[] = {
+      {5, {{{2027, 3, 14}, 2, 1, 0}, second + 5 * 60000}},
+      {10, {{{2027, 3, 14}, 2, 6, 0}, second + 10 * 60000}},
+      {120, {{{2027, 3, 14}, 3, 56, 0}, second + 120 * 60000}},
+      {1440, {{{2027, 3, 15}, 1, 55, 0}, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    EXPECT_EQ(nw::resident::snoozeEnd(now, c.minutes), c.end);
+  }
+}
+
+// What the version before this one does to reminder_master, in its own statements: it knows
+// nothing of the snooze table, so it neither ends a snooze nor says that it changed the row.
+struct OlderProgramWrite {
+  const char* what;
+  const char* sql;  // ?1 the reminder's rm_pk
+  bool comesBack;
+};
+const OlderProgramWrite kOlderWrites[] = {
+    {"deleted", "delete from reminder_master where rm_pk = ?1", false},
+    {"enabled anew for later today",
+     "update reminder_master set rm_date = '2025-06-10', rm_time = '1100', rm_text = 'dentist', "
+     "rm_daily = '0', rm_status = 'A' where rm_pk = ?1",
+     false},
+    {"its text changed", "update reminder_master set rm_text = 'dentist at 11' where rm_pk = ?1", false},
+    {"made daily", "update reminder_master set rm_daily = '1' where rm_pk = ?1", false},
+    {"its time written as a number", "update reminder_master set rm_time = 930 where rm_pk = ?1", false},
+    {"another reminder deleted and another saved",
+     "delete from reminder_master where rm_pk = ?1 + 1; "
+     "update reminder_master set rm_text = 'other, changed' where rm_pk = ?1 + 2",
+     true},
+};
+
+void runAsOlderProgram(const std::wstring& file, const char* sql, long long pk) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(toUtf8(file).c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, &sqlite3_close);
+  const std::string text = sql;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t end = text.find(';', from);
+    if (end == std::string::npos) end = text.size();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, text.substr(from, end - from).c_str(), -1, &st, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_bind_int64(st, 1, pk);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(raw);
+    sqlite3_finalize(st);
+    from = end + 1;
+  }
+}
+
+TEST_F(Snooze, OneWhoseReminderAnOlderProgramDeletedOrSavedAnewDoesNotComeBack) {
+  for (const OlderProgramWrite& w : kOlderWrites) {
+    SCOPED_TRACE(w.what);
+    TempDatabase db;
+    const long long pk = db.insert(oneTime(L"2025-06-10", L"0930", L"dentist"));
+    db.insert(oneTime(L"2025-06-10", L"0800", L"other, gone"));
+    db.insert(oneTime(L"2025-06-10", L"0800", L"other"));
+    db.insert(daily(L"0930", L"still up"));
+    const auto shown = checkMinutes(db.connString(), at(9, 30));
+    ASSERT_EQ(shown.entries.size(), 2u);
+    // The dentist is snoozed; "still up" stays on the alert, unacknowledged.
+    snoozeBacklog(db.connString(), 0, shown.entries[0].id, snoozeUntil(at(9, 30), 10));
+    runAsOlderProgram(db.file(), w.sql, pk);
+
+    store::Connection cn;
+    cn.Open(db.connString());
+    EXPECT_EQ(store::snoozedUntilByReminder(cn).count(pk), w.comesBack ? 1u : 0u)
+        << "the manager's list takes it as snoozed";
+    cn.Close();
+    const auto back = checkMinutes(db.connString(), at(9, 40));
+    std::vector<Said> expected;
+    if (w.comesBack) expected.push_back({Snoozed, kToday, L"0930", L"dentist"});
+    EXPECT_EQ(said(back.entries), expected);
+    // What the alert shows and nobody acknowledged stays, whatever became of its row.
+    std::vector<Said> backlog = {{Due, kToday, L"0930", L"still up"}};
+    backlog.insert(backlog.end(), expected.begin(), expected.end());
+    EXPECT_EQ(said(readBacklog(db.connString())), backlog);
+    // Gone for good, and a row saved anew for later fires once, at its own time.
+    EXPECT_FALSE(checkMinutes(db.connString(), at(9, 41)).found);
+    const auto later = checkMinutes(db.connString(), at(11, 0));
+    EXPECT_EQ(later.entries.size(), std::string(w.what) == "enabled anew for later today" ? 1u : 0u);
+  }
+}
+
+TEST_F(Snooze, ARepeatingReminderMovedOnByTheCheckKeepsItsSnooze) {
+  // A weekday reminder on Tuesday 10 June, snoozed till tomorrow; Wednesday's check moves it on
+  // to Thursday in the same minute as the snooze comes back.
+  const long long pk = db_.insert(oneTime(L"2025-06-10", L"0930", L"stand-up"));
+  {
+    store::Connection cn;
+    cn.Open(db_.connString());
+    store::writeRepeatRule(cn, pk, {Repeat::Weekdays, kToday});
+  }
+  const auto shown = checkMinutes(db_.connString(), at(9, 30));
+  ASSERT_EQ(shown.entries.size(), 1u);
+  snoozeBacklog(db_.connString(), 0, shown.entries[0].id, snoozeUntil(at(9, 30), 1440));
+  const auto next = checkMinutes(db_.connString(), at(9, 30, {2025, 6, 11}));
+  EXPECT_EQ(said(next.entries), (std::vector<Said>{{Due, {2025, 6, 11}, L"0930", L"stand-up"},
+                                                   {Snoozed, kToday, L"0930", L"stand-up"}}));
+  EXPECT_EQ(db_.field(pk, L"rm_date"), L"2025-06-12");
+}
+
+// A file whose snooze table was written before the table kept the reminder's row and real
+// times: its snoozes come back by their minute, and the next snooze adds the columns.
+TEST_F(Snooze, ATableFromBeforeTheRowWasKeptStillWorks) {
+  db_.insert(oneTime(L"2025-06-10", L"0930", L"dentist"));
+  db_.insert(oneTime(L"2025-06-10", L"0931", L"water"));
+  const auto first = checkMinutes(db_.connString(), at(9, 30));
+  {
+    store::Connection cn;
+    cn.Open(db_.connString());
+    cn.Execute(L"create table alert_snooze (as_pk integer primary key autoincrement, as_rm_pk integer, "
+               L"as_kind text, as_date text, as_time text, as_text text, as_until_date text, "
+               L"as_until_time text, as_ab_pk integer)");
+    cn.Execute(L"insert into alert_snooze (as_rm_pk, as_kind, as_date, as_time, as_text, as_until_date, "
+               L"as_until_time) select ab_rm_pk, ab_kind, ab_date, ab_time, ab_text, '2025-06-10', '0940' "
+               L"from alert_backlog");
+    cn.Execute(L"delete from alert_backlog");
+  }
+  runAsOlderProgram(db_.file(), "update reminder_master set rm_text = 'changed' where rm_pk = ?1", 1);
+  const auto second = checkMinutes(db_.connString(), at(9, 31));
+  snoozeBacklog(db_.connString(), 0, second.entries[0].id,
+                nw::resident::snoozeEnd({at(9, 31), utcMsOf(at(9, 31))}, 5));
+  EXPECT_EQ(said(checkMinutes(db_.connString(), at(9, 36)).entries),
+            (std::vector<Said>{{Snoozed, kToday, L"0931", L"water"}}));
+  EXPECT_EQ(said(checkMinutes(db_.connString(), at(9, 40)).entries),
+            (std::vector<Said>{{Snoozed, kToday, L"0930", L"dentist"}}));
 }
 
 TEST(SnoozedText, SaysItWasSnoozedAndWhenItWasFirstDue) {

@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "base/RunError.h"
 #include "resident/core/ExpirySweep.h"
+#include "resident/core/LastChecked.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/MinuteTracker.h"
 
@@ -166,6 +167,50 @@ TEST_F(MinuteCheck, TickThroughTheClockAndTracker) {
   EXPECT_TRUE(tracker.minutesToCheck(clockRead()).empty());
   EXPECT_EQ(r.text, std::wstring(L"skipped minute") + kMessageSeparator + L"this minute");
   EXPECT_EQ(r.retired, 2);
+}
+
+TEST_F(MinuteCheck, TheMarkGoesInWithTheCheckAndADamagedOneKeepsItFromNothing) {
+  const nw::resident::TrackerMark mark{nw::resident::minuteNumber(at(9, 30)), utcMsOf(at(9, 30)) + 20};
+  struct Case {
+    const char* what;
+    std::vector<const wchar_t*> before;  // statements on the file before the check
+    bool readBack;                       // the mark reads back after the check
+    std::optional<nw::resident::TrackerMark> markBefore = std::nullopt;
+  };
+  const nw::resident::TrackerMark dayBefore{nw::resident::minuteNumber(at(18, 0, {2025, 6, 9})), 0};
+  const Case cases[] = {
+      {"a file without the table", {}, true},
+      {"the table with a mark of the day before",
+       {L"create table last_check (lc_pk integer primary key, lc_minute text, lc_utc integer)",
+        L"insert into last_check values (1, '2025-06-09 18:00', 0)"},
+       true, dayBefore},
+      {"a table of that name with other columns", {L"create table last_check (x text)"}, false},
+      {"a table whose minute is no minute",
+       {L"create table last_check (lc_pk integer primary key, lc_minute text, lc_utc integer)",
+        L"insert into last_check values (1, 'yesterday', 0)"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDatabase db;
+    db.insert(oneTime(L"2025-06-10", L"0930", L"due"));
+    {
+      store::Connection cn;
+      cn.Open(db.connString());
+      for (const wchar_t* sql : c.before) cn.Execute(sql);
+      EXPECT_EQ(nw::resident::readLastChecked(cn), c.markBefore);
+    }
+    const nw::resident::MinuteSpan span{mark.lastMinute, mark.lastMinute, mark.lastMinute};
+    const auto r = checkMinutes(db.connString(), span, mark);
+    EXPECT_EQ(r.retired, 1);
+    EXPECT_EQ(db.status(1), L"D");
+    EXPECT_EQ(nw::resident::readLastChecked(db.connString()), c.readBack ? std::optional(mark) : std::nullopt);
+    // A minute with nothing due writes its mark alone.
+    const nw::resident::TrackerMark next{mark.lastMinute + 1, mark.utcMs + 60000};
+    const nw::resident::MinuteSpan nextSpan{next.lastMinute, next.lastMinute, next.lastMinute};
+    EXPECT_FALSE(checkMinutes(db.connString(), nextSpan, next).found);
+    EXPECT_EQ(nw::resident::readLastChecked(db.connString()), c.readBack ? std::optional(next) : std::nullopt);
+  }
 }
 
 class Sweep : public MinuteCheck {};
