@@ -185,9 +185,9 @@ class TrayMenuOwner {
     if (!window_) return;
     ShowWindow(window_.get(), SW_SHOWNA);
     // Wine asks X for the keyboard as of the time of the last message this thread took from its
-    // queue; the report of the click was sent, not queued, so that time may lie before the
-    // click, which gave the keyboard to the taskbar, and X would refuse. A message taken now
-    // makes the request as of now.
+    // queue, and X refuses a request dated before the click that gave the keyboard to the
+    // taskbar. The icon's reports come as sent messages, which leave that time where it was; a
+    // message taken now dates the request now.
     PostMessageW(window_.get(), WM_NULL, 0, 0);
     MSG taken;
     PeekMessageW(&taken, window_.get(), WM_NULL, WM_NULL, PM_REMOVE);
