@@ -154,6 +154,51 @@ void bringToFront(HWND w) {
   SetForegroundWindow(w);
 }
 
+// The window the icon's menu belongs to, from before the menu comes up until the command chosen
+// from it has run. A menu takes its keys through the keyboard focus of its window, and a window
+// system that hands the keyboard to a window on the screen (Wine's, over X) cannot hand it to
+// the startup window, which is never shown: that window becomes the foreground window, but the
+// keys stay with the taskbar, which was clicked, and its thread, no longer active, drops them
+// (so they do, in Wine, whenever no window of this program had the keyboard before the click).
+// This window is shown, with no
+// size (nothing to see or to click) and no taskbar button, so that it can hold the keyboard. It
+// goes only after the chosen command has run, so that the command's window takes the activation
+// from it, rather than from whatever the system activates when it goes.
+class TrayMenuOwner {
+ public:
+  TrayMenuOwner(POINT at, HWND fallback) : fallback_(fallback) {
+    static constexpr wchar_t kClass[] = L"NudgewellMenuOwner";
+    static const bool registered = [] {
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof wc;
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = programModule();
+      wc.lpszClassName = kClass;
+      return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    if (registered)
+      // Owned by the startup window: a taskbar that lists every shown window without an owner
+      // (Wine's does, tool window or not) shows no button for it.
+      window_.attach(CreateWindowExW(WS_EX_TOOLWINDOW, kClass, L"", WS_POPUP, at.x, at.y, 0, 0, fallback, nullptr,
+                                     programModule(), nullptr));
+    // Without it the menu still comes up, on the startup window, as it always can.
+    if (!window_) return;
+    ShowWindow(window_.get(), SW_SHOWNA);
+    // Wine asks X for the keyboard as of the time of the last message this thread took from its
+    // queue, and X refuses a request dated before the click that gave the keyboard to the
+    // taskbar. The icon's reports come as sent messages, which leave that time where it was; a
+    // message taken now dates the request now.
+    PostMessageW(window_.get(), WM_NULL, 0, 0);
+    MSG taken;
+    PeekMessageW(&taken, window_.get(), WM_NULL, WM_NULL, PM_REMOVE);
+  }
+  HWND hwnd() const { return window_ ? window_.get() : fallback_; }
+
+ private:
+  HWND fallback_;
+  UniqueWindow window_;
+};
+
 }  // namespace
 
 void FrmStartup::createTrayIcon() {
@@ -241,18 +286,19 @@ void FrmStartup::trayIcon_leftBtnDblClick() { runTrayCommand(nw::resident::TrayC
 void FrmStartup::trayIcon_rigthBtnUp() {
   if (!trayIcon) return;
   const UniqueMenu menu = nw::resident::makeTrayMenu();
-  // A menu closes when the user clicks elsewhere only while its window is the foreground
-  // window; the startup window, never shown, is that window.
-  trayIcon->setforegrnd(static_cast<long>(reinterpret_cast<LONG_PTR>(hwnd())));
   POINT at{};
   GetCursorPos(&at);
+  const TrayMenuOwner owner(at, hwnd());
+  // A menu closes when the user clicks elsewhere, and takes the keys, only while its window is
+  // the foreground window.
+  trayIcon->setforegrnd(static_cast<long>(reinterpret_cast<LONG_PTR>(owner.hwnd())));
   const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
   // The menu opens with its first item, the default, highlighted, so that Enter chooses it at
   // once, as it does in a menu opened from the keyboard; the menu's own loop takes this key.
-  PostMessageW(hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageW(owner.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
   const auto chosen = static_cast<nw::resident::TrayCommand>(TrackPopupMenuEx(
-      menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | align, at.x, at.y, hwnd(),
-      nullptr));
+      menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | align, at.x, at.y,
+      owner.hwnd(), nullptr));
   // Without a message of its own after the menu, the next right click would not open it again.
   PostMessageW(hwnd(), WM_NULL, 0, 0);
   runTrayCommand(chosen);

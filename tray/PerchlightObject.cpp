@@ -2,8 +2,10 @@
 
 #include <olectl.h>
 
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "ErrorInfo.h"
 #include "ServerLifetime.h"
@@ -59,7 +61,7 @@ const wchar_t* describe(HRESULT hr) {
 }  // namespace
 
 ShellNotify realShellNotify() {
-  return [](DWORD message, NOTIFYICONDATAA* data) { return Shell_NotifyIconA(message, data); };
+  return [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
 }
 
 Perchlight::Perchlight(ShellNotify shell) : shell_(std::move(shell)) {}
@@ -148,32 +150,20 @@ STDMETHODIMP Perchlight::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPA
 // ---- the shell ----------------------------------------------------------------------------
 
 BOOL Perchlight::callShell(DWORD message, const NotifyRecord& record) {
-  // The shell reads only cbSize (88) bytes; the rest of the full structure stays zero.
-  NOTIFYICONDATAA data;
+  // The shell reads only cbSize (152) bytes; the rest of the full structure stays zero.
+  NOTIFYICONDATAW data;
   std::memset(&data, 0, sizeof data);
   static_assert(sizeof data >= sizeof record);
+  static_assert(offsetof(NOTIFYICONDATAW, szTip) == offsetof(NotifyRecord, szTip));
   std::memcpy(&data, &record, sizeof record);
   return shell_ ? shell_(message, &data) : FALSE;
 }
 
-std::string Perchlight::ansiToolTip() const {
-  // Keep at most 63 characters, and fewer if the ANSI form of a character takes two bytes:
-  // the record has 63 bytes for the text and one for its NUL.
-  std::size_t chars = sToolTip.size() < kTipChars ? sToolTip.size() : kTipChars;
-  for (;;) {
-    if (chars > 0 && chars < sToolTip.size() && IS_HIGH_SURROGATE(sToolTip[chars - 1])) --chars;
-    int bytes = chars ? WideCharToMultiByte(CP_ACP, 0, sToolTip.data(), static_cast<int>(chars), nullptr, 0,
-                                            nullptr, nullptr)
-                      : 0;
-    if (bytes <= static_cast<int>(kTipChars) || chars == 0) {
-      std::string out(static_cast<std::size_t>(bytes), '\0');
-      if (bytes > 0)
-        WideCharToMultiByte(CP_ACP, 0, sToolTip.data(), static_cast<int>(chars), out.data(), bytes, nullptr,
-                            nullptr);
-      return out;
-    }
-    --chars;
-  }
+NotifyRecord Perchlight::showRecord() const {
+  // The tooltip goes out as it is held, in UTF-16: wchar_t is 16 bits wide here.
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  const std::u16string_view tip(reinterpret_cast<const char16_t*>(sToolTip.data()), sToolTip.size());
+  return makeShowRecord(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(hwndMessages)), lIcon, tip);
 }
 
 // ---- _Perchlight --------------------------------------------------------------------------
@@ -181,8 +171,7 @@ std::string Perchlight::ansiToolTip() const {
 STDMETHODIMP Perchlight::Show(short* result) {
   if (!result) return reportError(E_POINTER, describe(E_POINTER));
   return guarded([&] {
-    NotifyRecord record = makeShowRecord(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(hwndMessages)),
-                                         lIcon, ansiToolTip());
+    NotifyRecord record = showRecord();
     // The object counts the icon as shown from here on, whatever the shell answers.
     NotifyMessage request = showRequest(fHidden);
     BOOL answer = callShell(static_cast<DWORD>(request), record);
@@ -313,9 +302,7 @@ void Perchlight::xx_Clicked(long& msg) {
 void Perchlight::xx_TaskbarCreated() {
   // A restarted taskbar has forgotten every icon: put ours back if we count it as shown.
   if (fHidden != kFalse) return;
-  NotifyRecord record = makeShowRecord(static_cast<std::uint32_t>(reinterpret_cast<UINT_PTR>(hwndMessages)),
-                                       lIcon, ansiToolTip());
-  callShell(static_cast<DWORD>(NotifyMessage::Add), record);
+  callShell(static_cast<DWORD>(NotifyMessage::Add), showRecord());
 }
 
 }  // namespace nw::tray

@@ -22,9 +22,9 @@
 
 namespace nw::tray {
 
-// The shell call. Perchlight.dll passes Shell_NotifyIconA; tests pass a recorder. The record
-// is the 88-byte first form (cbSize 88).
-using ShellNotify = std::function<BOOL(DWORD message, NOTIFYICONDATAA* data)>;
+// The shell call. Perchlight.dll passes Shell_NotifyIconW; tests pass a recorder. The record
+// is the 152-byte first wide form (cbSize 152).
+using ShellNotify = std::function<BOOL(DWORD message, NOTIFYICONDATAW* data)>;
 
 ShellNotify realShellNotify();
 
@@ -69,7 +69,7 @@ class Perchlight final
   void xx_TaskbarCreated() override;
 
   BOOL callShell(DWORD message, const NotifyRecord& record);
-  std::string ansiToolTip() const;
+  NotifyRecord showRecord() const;
 
   ServerObject living_;
   ShellNotify shell_;

@@ -1,7 +1,6 @@
 #include "TrayCore.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace nw::tray {
 
@@ -17,26 +16,34 @@ NotifyRecord baseRecord(std::uint32_t hwnd) {
 }
 }  // namespace
 
-NotifyRecord makeShowRecord(std::uint32_t hwnd, std::int32_t icon, std::string_view ansiTip) {
+std::size_t keptTipUnits(std::u16string_view tip) {
+  std::size_t n = tip.size() < kTipChars ? tip.size() : kTipChars;
+  const auto highHalf = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+  const auto lowHalf = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+  if (n > 0 && n < tip.size() && highHalf(tip[n - 1]) && lowHalf(tip[n])) --n;
+  return n;
+}
+
+NotifyRecord makeShowRecord(std::uint32_t hwnd, std::int32_t icon, std::u16string_view tip) {
   NotifyRecord r = baseRecord(hwnd);
   r.hIcon = static_cast<std::uint32_t>(icon);
-  std::memset(r.szTip, ' ', sizeof r.szTip);
-  std::size_t n = ansiTip.size() < kTipChars ? ansiTip.size() : kTipChars;
-  // A NUL inside the text ends it for the shell anyway; keep the bytes as given.
-  std::memcpy(r.szTip, ansiTip.data(), n);
-  r.szTip[n] = '\0';
+  for (char16_t& unit : r.szTip) unit = u' ';
+  const std::size_t n = keptTipUnits(tip);
+  // A NUL inside the text ends it for the shell anyway; keep the units as given.
+  for (std::size_t i = 0; i < n; ++i) r.szTip[i] = tip[i];
+  r.szTip[n] = u'\0';
   return r;
 }
 
 NotifyRecord makeHideRecord(std::uint32_t hwnd) {
   NotifyRecord r = baseRecord(hwnd);
   r.hIcon = 0;
-  std::memset(r.szTip, 0, sizeof r.szTip);
+  for (char16_t& unit : r.szTip) unit = u'\0';
   return r;
 }
 
-std::array<std::uint8_t, 88> recordBytes(const NotifyRecord& record) {
-  std::array<std::uint8_t, 88> out{};
+std::array<std::uint8_t, 152> recordBytes(const NotifyRecord& record) {
+  std::array<std::uint8_t, 152> out{};
   auto put32 = [&out](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   };
@@ -46,7 +53,10 @@ std::array<std::uint8_t, 88> recordBytes(const NotifyRecord& record) {
   put32(12, record.uFlags);
   put32(16, record.uCallbackMessage);
   put32(20, record.hIcon);
-  std::memcpy(out.data() + 24, record.szTip, sizeof record.szTip);
+  for (std::size_t i = 0; i < 64; ++i) {
+    out[24 + 2 * i] = static_cast<std::uint8_t>(record.szTip[i] & 0xFFu);
+    out[25 + 2 * i] = static_cast<std::uint8_t>(record.szTip[i] >> 8);
+  }
   return out;
 }
 

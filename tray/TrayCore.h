@@ -1,5 +1,5 @@
 #pragma once
-// The parts of the tray icon that need no window system: the 88-byte record handed to the
+// The parts of the tray icon that need no window system: the 152-byte record handed to the
 // shell, the add/modify/delete bookkeeping, and turning a notification-area report into an
 // event number. The Win32 class in Perchlight.cpp is a thin layer over these.
 #include <array>
@@ -9,8 +9,9 @@
 
 namespace nw::tray {
 
-// The shell's first NOTIFYICONDATAA form, byte for byte. Handles are 32 bits wide: the
-// component is a 32-bit server and the record layout is part of its contract.
+// The shell's first NOTIFYICONDATAW form, byte for byte: the tooltip in UTF-16, so that any
+// script reaches the notification area as it was put. Handles are 32 bits wide: the component
+// is a 32-bit server.
 struct NotifyRecord {
   std::uint32_t cbSize;
   std::uint32_t hWnd;
@@ -18,12 +19,12 @@ struct NotifyRecord {
   std::uint32_t uFlags;
   std::uint32_t uCallbackMessage;
   std::uint32_t hIcon;
-  char szTip[64];
+  char16_t szTip[64];
 };
-static_assert(sizeof(NotifyRecord) == 88, "the shell expects the 88-byte first form");
+static_assert(sizeof(NotifyRecord) == 152, "the shell expects the 152-byte first form");
 static_assert(offsetof(NotifyRecord, szTip) == 24);
 
-inline constexpr std::uint32_t kRecordSize = 88;
+inline constexpr std::uint32_t kRecordSize = 152;
 inline constexpr std::uint32_t kIconId = 1;
 inline constexpr std::uint32_t kFlagMessage = 1;  // NIF_MESSAGE
 inline constexpr std::uint32_t kFlagIcon = 2;     // NIF_ICON
@@ -31,18 +32,21 @@ inline constexpr std::uint32_t kFlagTip = 4;      // NIF_TIP
 inline constexpr std::uint32_t kRecordFlags = kFlagMessage | kFlagIcon | kFlagTip;
 // Reports come back as WM_MOUSEMOVE, so the hidden window reads them as mouse moves.
 inline constexpr std::uint32_t kCallbackMessage = 0x200;
-inline constexpr std::size_t kTipChars = 63;  // the 64th byte is always the NUL
+inline constexpr std::size_t kTipChars = 63;  // the 64th unit is always the NUL
 
 // Shell requests, numbered as the shell numbers them.
 enum class NotifyMessage : std::uint32_t { Add = 0, Modify = 1, Delete = 2 };
 
-// ansiTip holds the tooltip already in the ANSI code page; anything past 63 bytes is cut so
-// the NUL always fits. After the NUL the field is padded with spaces.
-NotifyRecord makeShowRecord(std::uint32_t hwnd, std::int32_t icon, std::string_view ansiTip);
+// How much of a tooltip the record keeps: its first 63 UTF-16 units, one fewer when the 63rd
+// is the first half of a pair whose second half would be cut off.
+std::size_t keptTipUnits(std::u16string_view tip);
+// The tooltip cut as keptTipUnits says, then its NUL, then spaces to the end of the field.
+NotifyRecord makeShowRecord(std::uint32_t hwnd, std::int32_t icon, std::u16string_view tip);
 // Hide names the window and the icon ID only: no icon handle and an all-zero tip.
 NotifyRecord makeHideRecord(std::uint32_t hwnd);
 
-std::array<std::uint8_t, 88> recordBytes(const NotifyRecord& record);
+// The record as the shell reads it: little-endian fields, the tooltip's units low byte first.
+std::array<std::uint8_t, 152> recordBytes(const NotifyRecord& record);
 
 // What the object believes about its icon lives in one 16-bit Boolean (-1 true, 0 false),
 // true while the icon is not in the notification area. Each call returns the request to send.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tray icon's tooltip says what is due next today, read back from the notification area
 # after each change: at the start, after a delete in the manager window, after a save on its
-# "Add New" tab, and after the tick that fires the reminder saved.
+# "Add New" tab, and after the tick that fires the reminder saved; a reminder in other scripts
+# than Latin shows there as it was stored.
 #   tooltip.sh PROBE.exe DIST
 set -euo pipefail
 SCENARIO=tooltip PROBE=$1 DIST=$2
@@ -64,6 +65,27 @@ wait_tip "Nudgewell: next $(LC_ALL=C date -d "$due" '+%I:%M %p') $SOON"
 log "the tick that fires it: the one after it is next again"
 wait_window --pid "$PID" --class "$FORM" --untitled --visible --contains "$SOON" --timeout 190000 >/dev/null
 wait_tip "Nudgewell: next 11:59 PM $LOCK"
+
+log "a reminder in other scripts: the tooltip shows it as it was stored"
+alert=$(wait_window --pid "$PID" --class "$FORM" --untitled --visible --contains "$SOON" --timeout 5000)
+ok=$(child_of "$(hwnd_of "$alert")" Static OK)
+read -r OX OY < <(visible_center "$ok" "$alert")
+click_at "$OX" "$OY"
+probe wait --pid "$PID" --class "$FORM" --untitled --visible --gone --timeout 15000 >/dev/null || fail "OK did not close the alert"
+SCRIPTS='Позвонить маме — Καλημέρα'
+# As UTF-8 bytes, so that the statement itself stays in plain ASCII on its way to the database.
+hex=$(printf '%s' "$SCRIPTS" | od -An -tx1 | tr -d ' \n')
+sql "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status)
+     values ('$DAY', '2357', cast(x'$hex' as text), '0', 'A')" >/dev/null
+# A save in the manager refreshes the tooltip; the one saved comes after it.
+add_in_manager "$manager" "$DAY 23:58" "Later $$"
+# The text is compared here, as the probe prints it (UTF-8), not passed to the probe.
+want="TIP Nudgewell: next 11:57 PM $SCRIPTS"
+deadline=$((SECONDS + 20))
+until probe tray-tips | tr -d '\r' | grep -qxF "$want"; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the tooltip is not '$want' but: $(probe tray-tips | tr -d '\r' | tr '\n' ' ')"
+  sleep 0.2
+done
 
 log "closing the program"
 close_resident

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The notification-area icon as the user meets it: it appears with its tooltip; a double-click
 # opens the manager window, a second one only brings it up; after "Hide Me" a double-click
-# loads it afresh; a second start is refused and leaves the first alone; closing the program
-# takes the icon away.
+# loads it afresh; a second start is refused and leaves the first alone; with no window of the
+# program open, the icon's menu takes Escape, the arrows, Enter and the access keys; closing the
+# program takes the icon away.
 #   tray.sh PROBE.exe DIST
 set -euo pipefail
 SCENARIO=tray PROBE=$1 DIST=$2
@@ -91,6 +92,46 @@ has_window --pid "$SECOND_PID" && fail "the second instance left windows"
 has_window --pid "$PID" --class "$FORM" --title Nudgewell --visible || fail "the first instance lost its window"
 wait_exit "$PID" 0 && fail "the first instance ended"
 probe tray | tr -d '\r' | grep -q '^ICON' || fail "the icon went with the second start"
+
+log "with no window of the program open, the icon's menu takes the keys"
+probe close "$(hwnd_of "$today")" >/dev/null
+probe close "$MANAGER" >/dev/null
+probe wait --pid "$PID" --visible --gone --timeout 15000 >/dev/null || fail "the program's windows did not close"
+# Each case: the keys typed into the menu, then the window they open ("-" for none) and, for
+# the manager, whether it shows its list or the Add New tab's message box.
+CASES=(
+  "Escape|-|"
+  "Down Down Down Up Return|Today's Reminders|"
+  "a|Nudgewell|Add New"
+  "Return|Nudgewell|list"
+)
+for c in "${CASES[@]}"; do
+  IFS='|' read -r keys title shows <<<"$c"
+  log "keys: $keys"
+  has_window --pid "$PID" --visible && fail "a window of the program is open before '$keys'"
+  xdotool mousemove --window "$DESKXID" "$IX" "$IY"
+  sleep 0.2
+  xdotool click 3
+  window_comes 10000 --pid "$PID" --class '#32768' --visible || fail "no menu after a right click on the icon"
+  sleep 0.3  # the menu's own loop takes the keys once it is up
+  # shellcheck disable=SC2086
+  xdotool key --delay 100 $keys
+  probe wait --pid "$PID" --class '#32768' --visible --gone --timeout 10000 >/dev/null \
+    || fail "the menu is still up after '$keys': it took no keys"
+  if [ "$title" = - ]; then
+    window_comes 2000 --pid "$PID" --class "$FORM" --visible && fail "'$keys' opened a window"
+    continue
+  fi
+  opened=$(wait_window --pid "$PID" --class "$FORM" --title "$title" --visible --timeout 15000)
+  case $shows in
+    list) probe children "$(hwnd_of "$opened")" | tr -d '\r' | grep 'class=SysListView32' | grep -q 'visible=1' \
+            || fail "'$keys' did not open the manager on its list" ;;
+    "Add New") probe children "$(hwnd_of "$opened")" | tr -d '\r' | grep 'class=SysListView32' | grep -q 'visible=0' \
+            || fail "'$keys' did not open the manager on its Add New tab" ;;
+  esac
+  probe close "$(hwnd_of "$opened")" >/dev/null
+  probe wait --pid "$PID" --visible --gone --timeout 15000 >/dev/null || fail "the window '$keys' opened did not close"
+done
 
 log "closing the program removes the icon"
 probe close "$(hwnd_of "$startup")" >/dev/null

@@ -13,12 +13,17 @@ using namespace nw::tray;
 
 namespace {
 
-std::uint32_t le32(const std::array<std::uint8_t, 88>& b, std::size_t at) {
+using Bytes = std::array<std::uint8_t, 152>;
+
+std::uint32_t le32(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
 
-std::string tipBytes(const std::array<std::uint8_t, 88>& b) {
-  return std::string(reinterpret_cast<const char*>(b.data() + 24), 64);
+// The tooltip field as the shell reads it: 64 little-endian UTF-16 units.
+std::u16string tipUnits(const Bytes& b) {
+  std::u16string tip;
+  for (std::size_t i = 0; i < 64; ++i) tip += static_cast<char16_t>(b[24 + 2 * i] | (b[25 + 2 * i] << 8));
+  return tip;
 }
 
 }  // namespace
@@ -26,8 +31,8 @@ std::string tipBytes(const std::array<std::uint8_t, 88>& b) {
 // ---- the record ---------------------------------------------------------------------------
 
 TEST(TrayRecord, ShowRecordHeader) {
-  auto b = recordBytes(makeShowRecord(0x00012345, 0x0BADF00D, "Tooltip"));
-  EXPECT_EQ(le32(b, 0), 88u);
+  auto b = recordBytes(makeShowRecord(0x00012345, 0x0BADF00D, u"Tooltip"));
+  EXPECT_EQ(le32(b, 0), 152u);
   EXPECT_EQ(le32(b, 4), 0x00012345u);
   EXPECT_EQ(le32(b, 8), 1u);
   EXPECT_EQ(le32(b, 12), 7u);
@@ -36,54 +41,64 @@ TEST(TrayRecord, ShowRecordHeader) {
 }
 
 TEST(TrayRecord, ShowRecordNegativeIconKeepsItsBits) {
-  auto b = recordBytes(makeShowRecord(1, -2, "x"));
+  auto b = recordBytes(makeShowRecord(1, -2, u"x"));
   EXPECT_EQ(le32(b, 20), 0xFFFFFFFEu);
 }
 
 TEST(TrayRecord, ShowTipLayout) {
   struct Case {
-    std::string tip;
-    std::string kept;  // what reaches the shell before the NUL
+    const char* name;
+    std::u16string tip;
+    std::u16string kept;  // what reaches the shell before the NUL
   };
-  const std::string s63(63, 'a');
-  const std::string s64 = s63 + "b";
+  const std::u16string a63(63, u'a'), a62(62, u'a'), a61(61, u'a');
+  const std::u16string smile = u"\U0001F600";  // one character, two units
+  const std::u16string cyrillic63(63, u'\u0416');
   const std::vector<Case> cases = {
-      {"Tooltip", "Tooltip"},
-      {"", ""},
-      {s63, s63},                     // fits whole with its NUL
-      {s64, s63},                     // one too many: cut to 63
-      {s64 + "cdefgh", s63},
-      {"Double Click to Open Reminder. (Reminder by Kestrelby.)",
-       "Double Click to Open Reminder. (Reminder by Kestrelby.)"},
+      {"plain", u"Tooltip", u"Tooltip"},
+      {"empty", u"", u""},
+      {"63 fit whole with their NUL", a63, a63},
+      {"one too many: cut to 63", a63 + u"b", a63},
+      {"far too many", a63 + u"bcdefgh", a63},
+      {"the designed tip", u"Double Click to Open Reminder. (Reminder by Kestrelby.)",
+       u"Double Click to Open Reminder. (Reminder by Kestrelby.)"},
+      {"other scripts, as they are", u"\u041f\u043e\u0437\u0432\u043e\u043d\u0438\u0442\u044c \u2014 \u039a\u03b1\u03bb\u03b7",
+       u"\u041f\u043e\u0437\u0432\u043e\u043d\u0438\u0442\u044c \u2014 \u039a\u03b1\u03bb\u03b7"},
+      {"63 characters of another script", cyrillic63 + u"\u0416", cyrillic63},
+      {"a pair ending at unit 63 fits", a61 + smile + u"b", a61 + smile},
+      {"a pair across the cut goes whole", a62 + smile, a62},
+      {"a pair across the cut, more after it", a62 + smile + u"tail", a62},
+      {"a pair just after the cut", a63 + smile, a63},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE("tip of " + std::to_string(c.tip.size()) + " bytes");
-    std::string tip = tipBytes(recordBytes(makeShowRecord(1, 0, c.tip)));
-    std::string expected = c.kept + '\0' + std::string(63 - c.kept.size(), ' ');
+    SCOPED_TRACE(c.name);
+    std::u16string tip = tipUnits(recordBytes(makeShowRecord(1, 0, c.tip)));
+    std::u16string expected = c.kept + u'\0' + std::u16string(63 - c.kept.size(), u' ');
     ASSERT_EQ(tip.size(), 64u);
-    EXPECT_EQ(tip, expected);
+    EXPECT_TRUE(tip == expected);
+    EXPECT_EQ(keptTipUnits(c.tip), c.kept.size());
   }
 }
 
 TEST(TrayRecord, HideRecord) {
   auto b = recordBytes(makeHideRecord(0x00054321));
-  EXPECT_EQ(le32(b, 0), 88u);
+  EXPECT_EQ(le32(b, 0), 152u);
   EXPECT_EQ(le32(b, 4), 0x00054321u);
   EXPECT_EQ(le32(b, 8), 1u);
   EXPECT_EQ(le32(b, 12), 7u);
   EXPECT_EQ(le32(b, 16), 0x200u);
   EXPECT_EQ(le32(b, 20), 0u);
-  EXPECT_EQ(tipBytes(b), std::string(64, '\0'));
+  EXPECT_TRUE(tipUnits(b) == std::u16string(64, u'\0'));
 }
 
 TEST(TrayRecord, StructMatchesBytes) {
-  NotifyRecord r = makeShowRecord(0x11223344, 0x55667788, "abc");
+  NotifyRecord r = makeShowRecord(0x11223344, 0x55667788, u"ab\u0416\U0001F600");
   auto b = recordBytes(r);
   // The struct is what the Win32 layer hands to the shell; on a little-endian machine it must
   // be the same bytes as the portable rendering.
-  std::uint8_t raw[88];
-  std::memcpy(raw, &r, 88);
-  EXPECT_EQ(0, std::memcmp(raw, b.data(), 88));
+  std::uint8_t raw[152];
+  std::memcpy(raw, &r, 152);
+  EXPECT_EQ(0, std::memcmp(raw, b.data(), 152));
 }
 
 // ---- add / modify / delete ----------------------------------------------------------------

@@ -344,6 +344,62 @@ TEST_F(AlertWindow, ComesUpWithoutTakingTheActivationFromAnotherProgram) {
   EXPECT_TRUE(closedByOk) << "a click on OK did not close it";
 }
 
+TEST_F(AlertWindow, KeepsItsPlaceAboveAnotherProgramOnceActivatedAndLeft) {
+  // The user brings the alert forward (as the icon's "Open Nudgewell" does), then goes back to
+  // another program: the alert stays above it, and stays what a click on it hits.
+  wchar_t command[] = L"notepad.exe";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  std::pair<DWORD, HWND> notepad{pi.dwProcessId, nullptr};
+  nw::test::pumpUntil([&] {
+    EnumWindows(&findNotepad, reinterpret_cast<LPARAM>(&notepad));
+    return notepad.second != nullptr;
+  }, 20000);
+  ASSERT_NE(notepad.second, nullptr) << "Notepad did not come up";
+  // The other program takes the activation as a click on it gives it; this program hears of it
+  // once its own window is no longer the active one.
+  const auto backToNotepad = [&] {
+    SetForegroundWindow(notepad.second);
+    nw::test::pumpUntil([&] { return GetForegroundWindow() == notepad.second && GetActiveWindow() == nullptr; },
+                        5000);
+  };
+  backToNotepad();
+
+  frmShowAlert.Load();
+  frmShowAlert.txtReminder.setText(L"Take the pills");
+  HWND alert = nullptr, onTop = nullptr, activeBetween = nullptr, foregroundAfter = nullptr;
+  bool topmost = false, aboveNotepad = false;
+  const bool ran = nw::test::whileModal([] { frmShowAlert.Show(1); },
+                                        [&] {
+                                          alert = frmShowAlert.hwnd();
+                                          nw::test::bringForwardAsAltTabDoes(alert);
+                                          activeBetween = GetForegroundWindow();
+                                          backToNotepad();
+                                          nw::test::pumpFor(200);
+                                          foregroundAfter = GetForegroundWindow();
+                                          topmost = (GetWindowLongW(alert, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+                                          for (HWND w = GetWindow(alert, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+                                            if (w == notepad.second) aboveNotepad = true;
+                                          RECT r{};
+                                          GetWindowRect(frmShowAlert.txtReminder.hwnd(), &r);
+                                          onTop = GetAncestor(WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2}), GA_ROOT);
+                                        },
+                                        [] {
+                                          if (frmShowAlert.isLoaded()) frmShowAlert.Unload();
+                                        });
+  TerminateProcess(process.get(), 0);
+  WaitForSingleObject(process.get(), 5000);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(activeBetween, alert) << "the alert did not come forward";
+  EXPECT_EQ(foregroundAfter, notepad.second) << "the other program did not get the activation back";
+  EXPECT_TRUE(topmost) << "the alert lost its place above other windows";
+  EXPECT_TRUE(aboveNotepad) << "the other program's window is above the alert";
+  EXPECT_EQ(onTop, alert) << "a click on the alert's text would hit another window";
+}
+
 // When this program is in front (its today's window was just shown), there is nothing to take:
 // the alert is activated, and so stands above the window that was in front.
 TEST_F(AlertWindow, ComesUpActivatedWhenThisProgramIsInFront) {

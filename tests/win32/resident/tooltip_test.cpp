@@ -11,6 +11,7 @@
 
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
+#include "base/Text.h"
 #include "resident/frmStartup.h"
 #include "store/Connection.h"
 #include "store/General.h"
@@ -47,8 +48,8 @@ class TrayTip : public ::testing::Test {
     });
     _Perchlight* raw = nullptr;
     ASSERT_EQ(nw::tray::Perchlight::create(
-                  [this](DWORD message, NOTIFYICONDATAA* data) {
-                    calls.push_back({message, std::string(data->szTip)});
+                  [this](DWORD message, NOTIFYICONDATAW* data) {
+                    calls.push_back({message, toUtf8(std::wstring(data->szTip))});
                     return TRUE;
                   },
                   nw::tray::IID__Perchlight, reinterpret_cast<void**>(&raw)),
@@ -133,6 +134,16 @@ TEST_F(TrayTip, TheTickThatFiresOneMovesItOnBeforeTheAlertWaits) {
   execute(L"delete from reminder_master");
   nw::manager::remindersChanged();
   EXPECT_EQ(lastTip(), "Nudgewell: nothing due today");
+}
+
+TEST_F(TrayTip, AnyScriptReachesTheRecordAsTyped) {
+  // Stored as UTF-8, held as UTF-16, handed to the shell in the wide record: no character on
+  // the way stands for a question mark.
+  const std::wstring text = L"\u041f\u043e\u0437\u0432\u043e\u043d\u0438\u0442\u044c \u043c\u0430\u043c\u0435 \u2014 "
+                            L"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1";
+  add(L"1030", text.c_str());
+  frmStartup.startTrayTip();
+  EXPECT_EQ(lastTip(), toUtf8(L"Nudgewell: next 10:30 AM " + text));
 }
 
 TEST_F(TrayTip, AFileThatCannotBeReadKeepsTheTipWithoutABox) {

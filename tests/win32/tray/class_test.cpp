@@ -1,5 +1,5 @@
 // The class Perchlight linked in directly, with a recording shell in place of
-// Shell_NotifyIconA: what each call asks of the shell, byte for byte, the hidden window's
+// Shell_NotifyIconW: what each call asks of the shell, byte for byte, the hidden window's
 // reports, and the re-add when the taskbar comes back.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -21,14 +21,19 @@ namespace {
 
 struct ShellCall {
   DWORD message;
-  std::array<BYTE, 88> record;
+  std::array<BYTE, 152> record;
   DWORD cbSize() const { return field(0); }
   HWND hwnd() const { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(field(4))); }
   DWORD uID() const { return field(8); }
   DWORD flags() const { return field(12); }
   DWORD callback() const { return field(16); }
   DWORD icon() const { return field(20); }
-  std::string tip() const { return std::string(reinterpret_cast<const char*>(record.data() + 24), 64); }
+  // The tooltip field: 64 UTF-16 units.
+  std::wstring tip() const {
+    std::wstring units(64, L'\0');
+    std::memcpy(units.data(), record.data() + 24, 128);
+    return units;
+  }
   DWORD field(std::size_t at) const {
     DWORD v;
     std::memcpy(&v, record.data() + at, 4);
@@ -40,9 +45,9 @@ struct ShellRecorder {
   std::vector<ShellCall> calls;
   std::deque<BOOL> answers;  // next answers; TRUE once they run out
   ShellNotify function() {
-    return [this](DWORD message, NOTIFYICONDATAA* data) {
+    return [this](DWORD message, NOTIFYICONDATAW* data) {
       ShellCall call{message, {}};
-      std::memcpy(call.record.data(), data, 88);
+      std::memcpy(call.record.data(), data, 152);
       calls.push_back(call);
       if (answers.empty()) return TRUE;
       BOOL a = answers.front();
@@ -52,7 +57,7 @@ struct ShellRecorder {
   }
 };
 
-std::string showTip(const std::string& text) { return text + '\0' + std::string(63 - text.size(), ' '); }
+std::wstring showTip(const std::wstring& text) { return text + L'\0' + std::wstring(63 - text.size(), L' '); }
 
 class ClassTest : public ::testing::Test {
  protected:
@@ -114,13 +119,13 @@ TEST_F(ClassTest, ShowRecordOfANewObject) {
   show();
   ASSERT_EQ(shell->calls.size(), 1u);
   const ShellCall& c = shell->calls[0];
-  EXPECT_EQ(c.cbSize(), 88u);
+  EXPECT_EQ(c.cbSize(), 152u);
   EXPECT_EQ(c.hwnd(), hwnd);
   EXPECT_EQ(c.uID(), 1u);
   EXPECT_EQ(c.flags(), 7u);
   EXPECT_EQ(c.callback(), 0x200u);
   EXPECT_EQ(c.icon(), 0u);  // no Icon ever put
-  EXPECT_EQ(c.tip(), showTip("Tooltip"));
+  EXPECT_EQ(c.tip(), showTip(L"Tooltip"));
 }
 
 TEST_F(ClassTest, HideRecord) {
@@ -131,28 +136,31 @@ TEST_F(ClassTest, HideRecord) {
   ASSERT_EQ(shell->calls.size(), 2u);
   const ShellCall& c = shell->calls[1];
   EXPECT_EQ(c.message, static_cast<DWORD>(NIM_DELETE));
-  EXPECT_EQ(c.cbSize(), 88u);
+  EXPECT_EQ(c.cbSize(), 152u);
   EXPECT_EQ(c.hwnd(), hwnd);
   EXPECT_EQ(c.uID(), 1u);
   EXPECT_EQ(c.flags(), 7u);
   EXPECT_EQ(c.callback(), 0x200u);
   EXPECT_EQ(c.icon(), 0u);
-  EXPECT_EQ(c.tip(), std::string(64, '\0'));
+  EXPECT_EQ(c.tip(), std::wstring(64, L'\0'));
 }
 
 TEST_F(ClassTest, ToolTipLengths) {
-  struct Case { std::wstring put; std::string sent; };
-  const std::string a63(63, 'a');
+  struct Case { std::wstring put; std::wstring sent; };
+  const std::wstring a63(63, L'a'), a62(62, L'a');
+  const std::wstring smile = L"\U0001F600";  // one character, two units
   const Case cases[] = {
       {L"Double Click to Open Reminder. (Reminder by Kestrelby.)",
-       "Double Click to Open Reminder. (Reminder by Kestrelby.)"},
-      {std::wstring(63, L'a'), a63},
-      {std::wstring(63, L'a') + L"b", a63},
+       L"Double Click to Open Reminder. (Reminder by Kestrelby.)"},
+      {a63, a63},
+      {a63 + L"b", a63},
       {std::wstring(100, L'a'), a63},
-      {L"x", "x"},
+      {L"x", L"x"},
+      {std::wstring(64, L'\u03a9'), std::wstring(63, L'\u03a9')},  // characters, not bytes
+      {a62 + smile, a62},                                      // a pair is kept whole or not at all
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.put.size() << " characters");
+    SCOPED_TRACE(testing::Message() << c.put.size() << " units");
     shell->calls.clear();
     putTip(c.put.c_str());
     show();
@@ -161,15 +169,22 @@ TEST_F(ClassTest, ToolTipLengths) {
   }
 }
 
-TEST_F(ClassTest, ToolTipGoesOutInTheAnsiCodePage) {
-  const wchar_t* text = L"Caf\u00e9 \u00fcber";
-  char expected[64] = {};
-  int n = WideCharToMultiByte(CP_ACP, 0, text, -1, expected, sizeof expected, nullptr, nullptr);
-  ASSERT_GT(n, 1);
-  putTip(text);
-  show();
-  ASSERT_EQ(shell->calls.size(), 1u);
-  EXPECT_EQ(shell->calls[0].tip(), showTip(expected));
+TEST_F(ClassTest, ToolTipGoesOutAsItWasPut) {
+  // Any script, in the wide record: nothing is turned into another code page on the way.
+  const std::wstring texts[] = {
+      L"Caf\u00e9 \u00fcber",
+      L"\u041f\u043e\u0437\u0432\u043e\u043d\u0438\u0442\u044c \u043c\u0430\u043c\u0435 \u2014 "
+      L"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1",
+      L"\u6f22\u5b57 \U0001F600 \u05e9\u05dc\u05d5\u05dd",
+  };
+  for (const std::wstring& text : texts) {
+    shell->calls.clear();
+    putTip(text.c_str());
+    show();
+    ASSERT_EQ(shell->calls.size(), 1u);
+    EXPECT_EQ(shell->calls[0].cbSize(), 152u);
+    EXPECT_EQ(shell->calls[0].tip(), showTip(text));
+  }
 }
 
 TEST_F(ClassTest, PropertiesTakeEffectAtTheNextShow) {
@@ -181,7 +196,7 @@ TEST_F(ClassTest, PropertiesTakeEffectAtTheNextShow) {
   ASSERT_EQ(shell->calls.size(), 2u);
   EXPECT_EQ(shell->calls[1].message, static_cast<DWORD>(NIM_MODIFY));
   EXPECT_EQ(shell->calls[1].icon(), 0x00ABCDEFu);
-  EXPECT_EQ(shell->calls[1].tip(), showTip("new tip"));
+  EXPECT_EQ(shell->calls[1].tip(), showTip(L"new tip"));
 }
 
 TEST_F(ClassTest, ShellAnswersComeBackAsLowWords) {
@@ -265,7 +280,7 @@ TEST_F(ClassTest, TaskbarRestartReaddsAShownIcon) {
       EXPECT_EQ(shell->calls[0].message, static_cast<DWORD>(NIM_ADD));
       EXPECT_EQ(shell->calls[0].hwnd(), window);
       EXPECT_EQ(shell->calls[0].icon(), 0x77u);
-      EXPECT_EQ(shell->calls[0].tip(), showTip("Tooltip"));
+      EXPECT_EQ(shell->calls[0].tip(), showTip(L"Tooltip"));
       // Still counted as shown: the next Show modifies.
       shell->calls.clear();
       ASSERT_EQ(object->Show(&r), S_OK);

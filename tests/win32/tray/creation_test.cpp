@@ -47,7 +47,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-BOOL noShell(DWORD, NOTIFYICONDATAA*) { return TRUE; }
+BOOL noShell(DWORD, NOTIFYICONDATAW*) { return TRUE; }
 
 using MakeFn = HRESULT (*)(void** ppv);
 
