@@ -157,4 +157,31 @@ cmp -s "$LARGE" "$FOLDER/$COPY_NAME" || fail "the copy after the kill differs"
 [ ! -e "$FOLDER/Nudgewell.mdb.importing" ] || fail "the half-written file was left"
 probe terminate "$PID" >/dev/null 2>&1 || true
 wait_exit "$PID" 15000 || fail "the program did not end"
+
+log "an Access file cut short is left as it is, and the box says why"
+rm -rf "$FOLDER"
+make_folder
+head -c $((20 * 4096)) "$FIXTURES/nw_v2000_basic.mdb" >"$FOLDER/Nudgewell.mdb"
+cut_sum=$(sha256sum <"$FOLDER/Nudgewell.mdb")
+WHY="$(winpath "$FOLDER/Nudgewell.mdb")' is an Access file that could not be read: "
+WHY=${WHY//\\/\\\\}  # the probe writes a backslash in a text as two
+start_program
+wait_desktop
+box=$(probe wait --class '#32770' --contains "is an Access file that could not be read" --visible --timeout 60000 | tr -d '\r' | grep '^WINDOW' | head -n 1) \
+  || fail "the start said nothing about the file it could not read"
+PID=$(field pid "$box")
+PROGRAM_PIDS+=("$PID")
+# The box may still be filling in when it first shows.
+named=no
+for _ in $(seq 1 50); do
+  probe children "$(hwnd_of "$box")" | tr -d '\r' | grep -qF "'$WHY" && { named=yes; break; }
+  sleep 0.1
+done
+[ $named = yes ] || fail "the box does not name the file: $(probe children "$(hwnd_of "$box")" | tr -d '\r')"
+ok=$(child_of "$(hwnd_of "$box")" Button OK)
+read -r OX OY < <(center_of "$ok")
+click_at "$OX" "$OY"
+wait_exit "$PID" 15000 || fail "the program went on after the file it could not read"
+[ "$(sha256sum <"$FOLDER/Nudgewell.mdb")" = "$cut_sum" ] || fail "the file it could not read changed"
+[ "$(ls "$FOLDER" | grep -c -e Access -e importing)" = 0 ] || fail "files were left beside it: $(ls "$FOLDER")"
 log "PASS"
