@@ -40,13 +40,17 @@ std::wstring nameOf(const CarriedRow& row) {
   return L"The reminder \"" + leftUnits(row.text.asText(), 40) + L"\"";
 }
 
-Value textOrNull(const jet::Cell& c) {
+// A text column's value; one kept in a form this program does not read (a memo, a binary) stops
+// the import rather than lose the value.
+Value textOf(const jet::Cell& c, const wchar_t* column) {
   switch (c.kind) {
     case jet::Cell::Kind::Null: return Value();
     case jet::Cell::Kind::Text: return Value(c.text);
     case jet::Cell::Kind::Integer: case jet::Cell::Kind::Boolean: return Value(std::to_wstring(c.integer));
     case jet::Cell::Kind::Real: return Value(c.real);
-    default: return Value();
+    default:
+      throw RunError(errProvider, std::wstring(L"its reminder_master keeps ") + column +
+                                      L" in a form this program does not read.");
   }
 }
 
@@ -119,10 +123,10 @@ Carried carryReminders(const jet::Table& table) {
     CarriedRow row;
     const jet::Cell& pk = cells[at[0]];
     if (pk.kind == jet::Cell::Kind::Integer) row.pk = Value(pk.integer);
-    row.time = textOrNull(cells[at[2]]);
-    row.text = textOrNull(cells[at[3]]);
-    row.daily = textOrNull(cells[at[4]]);
-    row.status = textOrNull(cells[at[5]]);
+    row.time = textOf(cells[at[2]], names[2]);
+    row.text = textOf(cells[at[3]], names[3]);
+    row.daily = textOf(cells[at[4]], names[4]);
+    row.status = textOf(cells[at[5]], names[5]);
 
     const jet::Cell& date = cells[at[1]];
     if (date.kind == jet::Cell::Kind::DateTime) {
@@ -135,8 +139,8 @@ Carried carryReminders(const jet::Table& table) {
         out.listed.push_back(nameOf(row) + L": its date (day " + number(date.real) +
                              L" of the Access calendar) lies outside the years 0100 to 9999; it was brought over without a date.");
       }
-    } else if (date.kind == jet::Cell::Kind::Text) {
-      row.date = Value(date.text);
+    } else if (!date.isNull()) {
+      row.date = textOf(date, names[1]);
     }
     if (!pk.isNull() && pk.kind != jet::Cell::Kind::Integer) {
       out.listed.push_back(nameOf(row) + L": its key is not a number; it was given a new one.");

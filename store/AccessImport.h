@@ -60,7 +60,8 @@ struct Carried {
 // left empty and listed; a time that names no time of day kept as it is and listed, since it
 // never comes. A text longer than the 250 characters the edit window takes is kept whole: the
 // lists and the alert show it, the edit window asks for a shorter one before it saves.
-// RunError when the table lacks one of the six columns.
+// RunError when the table lacks one of the six columns, or keeps a value in a form this
+// program does not read (a memo), which would be lost.
 Carried carryReminders(const jet::Table& table);
 
 struct ImportResult {

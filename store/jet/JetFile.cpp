@@ -276,10 +276,13 @@ std::vector<std::uint32_t> File::dataPages(const std::vector<std::uint8_t>& tdef
     fail(L"the list of pages of the table on page " + num(tdefPage) + L" is missing.");
 
   std::vector<std::uint32_t> pages;
+  std::vector<bool> taken(pageCount_, false);  // a page the map names twice is read once
   auto take = [&](std::uint64_t n) {
     if (n >= pageCount_)
       fail(L"the table on page " + num(tdefPage) + L" names page " + num(n) + L", outside the file's " +
            num(pageCount_) + L" pages.");
+    if (taken[n]) return;
+    taken[n] = true;
     pages.push_back(static_cast<std::uint32_t>(n));
   };
   if (map[0] == 0) {  // the bits follow a first page number

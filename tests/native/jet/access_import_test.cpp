@@ -215,6 +215,10 @@ TEST(AccessImport, ValuesOutsideWhatTheProgramStoresAreCarriedOrListed) {
                 L"Reminder 4: its time \"2575\" is no time of day, so it will not come until a time is set in the manager.",
                 L"The reminder \"no key\" had no key; it was given a new one.",
             }));
+  // A text kept as a memo would be lost: the import stops instead.
+  t.rows[0][3].kind = store::jet::Cell::Kind::LongValue;
+  EXPECT_THROW(store::carryReminders(t), RunError);
+  t.rows[0][3] = text(L"back");
   t.columns.pop_back();
   EXPECT_THROW(store::carryReminders(t), RunError);
 }
