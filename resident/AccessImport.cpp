@@ -17,8 +17,8 @@ class WindowsImportFiles : public store::ImportFiles {
  public:
   void replace(const std::wstring& from, const std::wstring& to) override {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      throw RunError(errPathAccess, L"Could not rename '" + from + L"' to '" + to + L"': " +
-                                        win32Message(GetLastError()));
+      throw RunError(errPathAccess,
+                     L"Could not rename '" + from + L"' to '" + to + L"': " + win32Message(GetLastError()));
   }
 };
 

@@ -44,10 +44,15 @@ std::wstring nameOf(const CarriedRow& row) {
 // the import rather than lose the value.
 Value textOf(const jet::Cell& c, const wchar_t* column) {
   switch (c.kind) {
-    case jet::Cell::Kind::Null: return Value();
-    case jet::Cell::Kind::Text: return Value(c.text);
-    case jet::Cell::Kind::Integer: case jet::Cell::Kind::Boolean: return Value(std::to_wstring(c.integer));
-    case jet::Cell::Kind::Real: return Value(c.real);
+    case jet::Cell::Kind::Null:
+      return Value();
+    case jet::Cell::Kind::Text:
+      return Value(c.text);
+    case jet::Cell::Kind::Integer:
+    case jet::Cell::Kind::Boolean:
+      return Value(std::to_wstring(c.integer));
+    case jet::Cell::Kind::Real:
+      return Value(c.real);
     default:
       throw RunError(errProvider, std::wstring(L"its reminder_master keeps ") + column +
                                       L" in a form this program does not read.");
@@ -68,7 +73,9 @@ bool ImportFiles::readAll(const std::wstring& path, std::vector<std::uint8_t>& o
   std::error_code ec;
   if (!std::filesystem::exists(fsPath(path), ec)) return false;
   std::ifstream in(fsPath(path), std::ios::binary);
-  if (!in) throw RunError(errPathAccess, L"Could not open file " + quoted(path) + L"; it may be in use or you may lack permission.");
+  if (!in)
+    throw RunError(errPathAccess, L"Could not open file " + quoted(path) +
+                                      L"; it may be in use or you may lack permission.");
   out.assign(std::istreambuf_iterator<char>(in), {});
   if (in.bad()) throw RunError(errPathAccess, L"The file " + quoted(path) + L" could not be read.");
   return true;
@@ -77,7 +84,8 @@ bool ImportFiles::readAll(const std::wstring& path, std::vector<std::uint8_t>& o
 void ImportFiles::writeAll(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
   {
     std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (out)
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (out) out.flush();
     if (out) return;
   }
@@ -117,7 +125,8 @@ Carried carryReminders(const jet::Table& table) {
     for (int i : at) known = known || static_cast<std::size_t>(i) == c;
     if (!known)
       out.listed.push_back(L"The column " + table.columns[c].name +
-                           L" of the Access file's reminder_master is not one this program keeps; it stays in the Access file.");
+                           L" of the Access file's reminder_master is not one this program keeps; it stays "
+                           L"in the Access file.");
   }
   for (const auto& cells : table.rows) {
     CarriedRow row;
@@ -137,7 +146,8 @@ Carried carryReminders(const jet::Table& table) {
         row.date = Value(std::wstring(buf));
       } else {
         out.listed.push_back(nameOf(row) + L": its date (day " + number(date.real) +
-                             L" of the Access calendar) lies outside the years 0100 to 9999; it was brought over without a date.");
+                             L" of the Access calendar) lies outside the years 0100 to 9999; it was brought "
+                             L"over without a date.");
       }
     } else if (!date.isNull()) {
       row.date = textOf(date, names[1]);
@@ -166,9 +176,10 @@ void writeDatabase(const std::wstring& path, const std::vector<CarriedRow>& rows
   db.Open(L"Data Source=" + path);
   db.BeginTrans();
   for (const CarriedRow& r : rows)
-    db.Execute(L"insert into reminder_master (rm_pk, rm_date, rm_time, rm_text, rm_daily, rm_status) "
-               L"values (?, ?, ?, ?, ?, ?)",
-               {r.pk, r.date, r.time, r.text, r.daily, r.status});
+    db.Execute(
+        L"insert into reminder_master (rm_pk, rm_date, rm_time, rm_text, rm_daily, rm_status) "
+        L"values (?, ?, ?, ?, ?, ?)",
+        {r.pk, r.date, r.time, r.text, r.daily, r.status});
   db.CommitTrans();
   db.Close();
 }
@@ -187,9 +198,11 @@ ImportResult importAccessFile(const std::wstring& folder, ImportFiles& files) {
     const jet::File access(bytes);
     carried = carryReminders(access.readTable(L"reminder_master"));
   } catch (const jet::JetError& e) {
-    throw RunError(errProvider, quoted(target) + L" is an Access file that could not be read: " + e.message());
+    throw RunError(errProvider,
+                   quoted(target) + L" is an Access file that could not be read: " + e.message());
   } catch (const RunError& e) {
-    throw RunError(errProvider, quoted(target) + L" is an Access file that could not be read: " + e.description);
+    throw RunError(errProvider,
+                   quoted(target) + L" is an Access file that could not be read: " + e.description);
   }
 
   // 2. The new file, beside it under a name of its own.
@@ -203,7 +216,8 @@ ImportResult importAccessFile(const std::wstring& folder, ImportFiles& files) {
   // 3. The copy of the Access file.
   std::wstring keptAs;
   for (int n = 1; n < 100 && keptAs.empty(); ++n) {
-    const std::wstring name = n == 1 ? L"Nudgewell (Access).mdb" : L"Nudgewell (Access " + std::to_wstring(n) + L").mdb";
+    const std::wstring name =
+        n == 1 ? L"Nudgewell (Access).mdb" : L"Nudgewell (Access " + std::to_wstring(n) + L").mdb";
     std::vector<std::uint8_t> there;
     if (!files.readAll(base + name, there)) {
       const std::wstring copy = base + name + kPending;
@@ -211,7 +225,8 @@ ImportResult importAccessFile(const std::wstring& folder, ImportFiles& files) {
       files.step();
       std::vector<std::uint8_t> back;
       if (!files.readAll(copy, back) || back != bytes)
-        throw RunError(errPathAccess, L"The copy " + quoted(copy) + L" of the Access file did not read back as written.");
+        throw RunError(errPathAccess,
+                       L"The copy " + quoted(copy) + L" of the Access file did not read back as written.");
       files.replace(copy, base + name);
       files.step();
       keptAs = name;
@@ -219,7 +234,8 @@ ImportResult importAccessFile(const std::wstring& folder, ImportFiles& files) {
       keptAs = name;
     }
   }
-  if (keptAs.empty()) throw RunError(errPathAccess, L"There is no free name for a copy of " + quoted(target) + L".");
+  if (keptAs.empty())
+    throw RunError(errPathAccess, L"There is no free name for a copy of " + quoted(target) + L".");
 
   // 4. Journals that would be played into the new file once it has the name.
   for (const wchar_t* suffix : {L"-journal", L"-wal", L"-shm"}) files.remove(target + suffix);
@@ -248,8 +264,8 @@ std::wstring importMessage(const ImportResult& r) {
   else if (r.rows == 1)
     text = L"Your 1 reminder was brought over from the Access file, which is kept as " + r.keptAs + L".";
   else
-    text = L"Your " + std::to_wstring(r.rows) + L" reminders were brought over from the Access file, which is kept as " +
-           r.keptAs + L".";
+    text = L"Your " + std::to_wstring(r.rows) +
+           L" reminders were brought over from the Access file, which is kept as " + r.keptAs + L".";
   if (!r.listed.empty()) {
     text += L"\n\nNot everything could be brought over as it was:";
     for (std::size_t i = 0; i < r.listed.size() && i < kMostListed; ++i) text += L"\n- " + r.listed[i];

@@ -67,7 +67,7 @@ Carried carryReminders(const jet::Table& table);
 struct ImportResult {
   bool imported = false;  // false: Nudgewell.mdb is no Access file (or is not there)
   std::size_t rows = 0;
-  std::wstring keptAs;    // the file name of the Access copy
+  std::wstring keptAs;  // the file name of the Access copy
   std::vector<std::wstring> listed;
 };
 

@@ -35,7 +35,7 @@ constexpr int kMaxPointerHops = 4;
 
 // Where the two versions keep things.
 struct Layout {
-  std::size_t rowCountOnPage, firstSlot;       // data page
+  std::size_t rowCountOnPage, firstSlot;  // data page
   std::size_t tdefRows, tdefColumns, tdefVarColumns, tdefRealIndexes, tdefUsageMap, tdefEnd;
   std::size_t realIndexSize, columnSize;
   std::size_t colType, colNumber, colVar, colFlags, colFixed, colLength;
@@ -90,10 +90,10 @@ void appendUnits(std::wstring& out, const std::u16string& units) {
 }
 
 // Windows-1252 from 0x80 to 0x9F; the rest of the page is Latin-1. 0 marks an unused byte.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool sameName(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
@@ -107,13 +107,23 @@ const Layout& layoutOf(Version v) { return v == Version::Jet4 ? kJet4 : kJet3; }
 // Bytes a fixed-length column of this type takes in a row (0: none, or not fixed).
 std::size_t fixedLength(ColumnType t, int declared) {
   switch (t) {
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
-    case ColumnType::Long: case ColumnType::Single: return 4;
-    case ColumnType::Currency: case ColumnType::Double: case ColumnType::DateTime: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    default: return declared > 0 ? static_cast<std::size_t>(declared) : 0;
+    case ColumnType::Byte:
+      return 1;
+    case ColumnType::Integer:
+      return 2;
+    case ColumnType::Long:
+    case ColumnType::Single:
+      return 4;
+    case ColumnType::Currency:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+      return 8;
+    case ColumnType::Guid:
+      return 16;
+    case ColumnType::Numeric:
+      return 17;
+    default:
+      return declared > 0 ? static_cast<std::size_t>(declared) : 0;
   }
 }
 
@@ -134,8 +144,14 @@ bool File::looksLikeJet(const std::uint8_t* data, std::size_t size) noexcept {
 File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
   if (!looksLikeJet(bytes_.data(), bytes_.size())) fail(L"it is not an Access database file.");
   switch (bytes_[kVersionOffset]) {
-    case 0: version_ = Version::Jet3; pageSize_ = 2048; break;
-    case 1: version_ = Version::Jet4; pageSize_ = 4096; break;
+    case 0:
+      version_ = Version::Jet3;
+      pageSize_ = 2048;
+      break;
+    case 1:
+      version_ = Version::Jet4;
+      pageSize_ = 4096;
+      break;
     default:
       fail(L"it was made by a version of Access after 2003 (format " + num(bytes_[kVersionOffset]) +
            L"), which this program does not read.");
@@ -169,8 +185,7 @@ std::vector<std::uint8_t> File::definitionBytes(std::uint32_t first) const {
   for (std::uint32_t n = first; n != 0;) {
     if (!seen.insert(n).second) fail(L"the definition of a table runs in a loop of pages.");
     const std::uint8_t* p = page(n);
-    if (p[0] != kDefinitionPage)
-      fail(L"page " + num(n) + L" should hold a table's definition and does not.");
+    if (p[0] != kDefinitionPage) fail(L"page " + num(n) + L" should hold a table's definition and does not.");
     if (out.empty())
       out.insert(out.end(), p, p + pageSize_);
     else
@@ -184,7 +199,8 @@ Table File::readDefinition(std::uint32_t tdefPage) const {
   const Layout& L = layoutOf(version_);
   const std::vector<std::uint8_t> d = definitionBytes(tdefPage);
   auto need = [&](std::size_t end) {
-    if (end > d.size()) fail(L"the definition of a table on page " + num(tdefPage) + L" runs past its pages.");
+    if (end > d.size())
+      fail(L"the definition of a table on page " + num(tdefPage) + L" runs past its pages.");
   };
   need(L.tdefEnd);
   Table t;
@@ -208,7 +224,8 @@ Table File::readDefinition(std::uint32_t tdefPage) const {
     col.fixedOffset = u16(c + L.colFixed);
     col.size = u16(c + L.colLength);
     if (col.number > 255)
-      fail(L"the definition of a table on page " + num(tdefPage) + L" numbers a column " + num(col.number) + L".");
+      fail(L"the definition of a table on page " + num(tdefPage) + L" numbers a column " + num(col.number) +
+           L".");
   }
   for (Column& col : t.columns) {
     std::u16string units;
@@ -266,7 +283,8 @@ bool File::rowAt(std::uint32_t pageNo, unsigned slot, const std::uint8_t*& start
 }
 
 // The pages a table's usage map marks as its own.
-std::vector<std::uint32_t> File::dataPages(const std::vector<std::uint8_t>& tdef, std::uint32_t tdefPage) const {
+std::vector<std::uint32_t> File::dataPages(const std::vector<std::uint8_t>& tdef,
+                                           std::uint32_t tdefPage) const {
   const Layout& L = layoutOf(version_);
   const std::uint32_t pointer = u32(tdef.data() + L.tdefUsageMap);
   const std::uint8_t* map = nullptr;
@@ -421,11 +439,21 @@ std::vector<Cell> File::crackRow(const Table& table, const std::uint8_t* row, st
       if (n < want) damaged();
     };
     switch (col.type) {
-      case ColumnType::Byte: needSize(1); cell.kind = Cell::Kind::Integer; cell.integer = v[0]; break;
+      case ColumnType::Byte:
+        needSize(1);
+        cell.kind = Cell::Kind::Integer;
+        cell.integer = v[0];
+        break;
       case ColumnType::Integer:
-        needSize(2); cell.kind = Cell::Kind::Integer; cell.integer = static_cast<std::int16_t>(u16(v)); break;
+        needSize(2);
+        cell.kind = Cell::Kind::Integer;
+        cell.integer = static_cast<std::int16_t>(u16(v));
+        break;
       case ColumnType::Long:
-        needSize(4); cell.kind = Cell::Kind::Integer; cell.integer = static_cast<std::int32_t>(u32(v)); break;
+        needSize(4);
+        cell.kind = Cell::Kind::Integer;
+        cell.integer = static_cast<std::int32_t>(u32(v));
+        break;
       case ColumnType::Currency: {
         needSize(8);
         const std::uint64_t lo = u32(v), hi = u32(v + 4);
@@ -492,9 +520,11 @@ void File::readRows(Table& table, std::uint32_t tdefPage, const std::vector<std:
         const std::uint32_t target = pointer >> 8;
         const std::uint8_t* tp = page(target);
         if (u32(tp + 4) != tdefPage)
-          fail(L"a row on page " + num(pageNo) + L" points to page " + num(target) + L", which is not its table's.");
+          fail(L"a row on page " + num(pageNo) + L" points to page " + num(target) +
+               L", which is not its table's.");
         if (!rowAt(target, pointer & 0xFF, row, size, flags))
-          fail(L"a row on page " + num(pageNo) + L" points to a row that page " + num(target) + L" does not have.");
+          fail(L"a row on page " + num(pageNo) + L" points to a row that page " + num(target) +
+               L" does not have.");
         flags &= kRowPointer;  // the moved row itself is marked deleted in its own place
       }
       table.rows.push_back(crackRow(table, row, size));

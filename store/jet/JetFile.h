@@ -30,9 +30,20 @@ enum class Version { Jet3, Jet4 };
 
 // The column types a table definition names.
 enum class ColumnType : std::uint8_t {
-  Boolean = 0x01, Byte = 0x02, Integer = 0x03, Long = 0x04, Currency = 0x05, Single = 0x06,
-  Double = 0x07, DateTime = 0x08, Binary = 0x09, Text = 0x0A, Ole = 0x0B, Memo = 0x0C,
-  Guid = 0x0F, Numeric = 0x10,
+  Boolean = 0x01,
+  Byte = 0x02,
+  Integer = 0x03,
+  Long = 0x04,
+  Currency = 0x05,
+  Single = 0x06,
+  Double = 0x07,
+  DateTime = 0x08,
+  Binary = 0x09,
+  Text = 0x0A,
+  Ole = 0x0B,
+  Memo = 0x0C,
+  Guid = 0x0F,
+  Numeric = 0x10,
 };
 
 struct Column {
@@ -48,18 +59,18 @@ struct Column {
 struct Cell {
   enum class Kind { Null, Boolean, Integer, Real, DateTime, Currency, Text, Bytes, LongValue };
   Kind kind = Kind::Null;
-  long long integer = 0;  // Boolean (0/1), Byte, Integer, Long; Currency in ten-thousandths
-  double real = 0;        // Single, Double; DateTime as days since 1899-12-30
-  std::wstring text;      // Text
+  long long integer = 0;            // Boolean (0/1), Byte, Integer, Long; Currency in ten-thousandths
+  double real = 0;                  // Single, Double; DateTime as days since 1899-12-30
+  std::wstring text;                // Text
   std::vector<std::uint8_t> bytes;  // Binary, Guid, Numeric, and a memo's or OLE's raw field
 
   bool isNull() const { return kind == Kind::Null; }
 };
 
 struct Table {
-  std::vector<Column> columns;  // in the order of their numbers
+  std::vector<Column> columns;          // in the order of their numbers
   std::vector<std::vector<Cell>> rows;  // each row's cells in the order of columns
-  std::uint32_t declaredRows = 0;  // what the table's definition says it holds
+  std::uint32_t declaredRows = 0;       // what the table's definition says it holds
 
   // The index of the column with this name (names compare without case), or -1.
   int columnIndex(std::wstring_view name) const;

@@ -26,8 +26,11 @@ inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
 inline std::string tsvCell(const store::jet::Cell& c) {
   using K = store::jet::Cell::Kind;
   switch (c.kind) {
-    case K::Null: return "\\N";
-    case K::Integer: case K::Boolean: return std::to_string(c.integer);
+    case K::Null:
+      return "\\N";
+    case K::Integer:
+    case K::Boolean:
+      return std::to_string(c.integer);
     case K::DateTime: {
       store::jet::CivilDate d;
       if (!store::jet::jetDateToCivil(c.real, d)) return "(no day)";
@@ -39,16 +42,26 @@ inline std::string tsvCell(const store::jet::Cell& c) {
       std::string out;
       for (char ch : toUtf8(c.text)) {
         switch (ch) {
-          case '\\': out += "\\\\"; break;
-          case '\t': out += "\\t"; break;
-          case '\n': out += "\\n"; break;
-          case '\r': out += "\\r"; break;
-          default: out += ch;
+          case '\\':
+            out += "\\\\";
+            break;
+          case '\t':
+            out += "\\t";
+            break;
+          case '\n':
+            out += "\\n";
+            break;
+          case '\r':
+            out += "\\r";
+            break;
+          default:
+            out += ch;
         }
       }
       return out;
     }
-    default: return "(other)";
+    default:
+      return "(other)";
   }
 }
 

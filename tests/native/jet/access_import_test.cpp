@@ -27,8 +27,9 @@ std::vector<std::string> sqliteRows(const fs::path& file) {
     return {"(cannot open)"};
   }
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "select rm_pk, rm_date, rm_time, rm_text, rm_daily, rm_status from reminder_master order by rm_pk",
-                     -1, &st, nullptr);
+  sqlite3_prepare_v2(
+      db, "select rm_pk, rm_date, rm_time, rm_text, rm_daily, rm_status from reminder_master order by rm_pk",
+      -1, &st, nullptr);
   while (st && sqlite3_step(st) == SQLITE_ROW) {
     std::string line;
     for (int c = 0; c < 6; ++c) {
@@ -118,21 +119,26 @@ TEST(AccessImport, AnotherFileOfTheCopysNameIsNeverTouched) {
   { std::ofstream(f.copy()) << "the user's own"; }
   const store::ImportResult r = store::importAccessFile(f.temp.folder());
   EXPECT_EQ(r.keptAs, L"Nudgewell (Access 2).mdb");
-  EXPECT_EQ(readBytes(f.copy()), (std::vector<std::uint8_t>{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ',
-                                                            'o', 'w', 'n'}));
-  EXPECT_EQ(readBytes(f.temp.path("Nudgewell (Access 2).mdb")), readBytes(jetFixtures() / "nw_v2000_basic.mdb"));
+  EXPECT_EQ(readBytes(f.copy()), (std::vector<std::uint8_t>{'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's',
+                                                            ' ', 'o', 'w', 'n'}));
+  EXPECT_EQ(readBytes(f.temp.path("Nudgewell (Access 2).mdb")),
+            readBytes(jetFixtures() / "nw_v2000_basic.mdb"));
 }
 
 TEST(AccessImport, AFileThatCannotBeReadIsLeftAsItIsAndNamed) {
   Folder f;
   auto bytes = readBytes(jetFixtures() / "nw_v2000_basic.mdb");
   bytes.resize(bytes.size() / 2);
-  { std::ofstream(f.mdb(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+  {
+    std::ofstream(f.mdb(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
   try {
     store::importAccessFile(f.temp.folder());
     FAIL() << "a cut file was brought over";
   } catch (const RunError& e) {
-    EXPECT_EQ(e.description.rfind(L"'" + f.temp.file("Nudgewell.mdb") + L"' is an Access file that could not be read: ", 0), 0u)
+    EXPECT_EQ(e.description.rfind(
+                  L"'" + f.temp.file("Nudgewell.mdb") + L"' is an Access file that could not be read: ", 0),
+              0u)
         << toUtf8(e.description);
   }
   EXPECT_EQ(readBytes(f.mdb()), bytes);
@@ -140,9 +146,13 @@ TEST(AccessImport, AFileThatCannotBeReadIsLeftAsItIsAndNamed) {
 }
 
 TEST(AccessImport, Message) {
-  struct Case { std::size_t rows; const wchar_t* text; };
+  struct Case {
+    std::size_t rows;
+    const wchar_t* text;
+  };
   const Case cases[] = {
-      {8, L"Your 8 reminders were brought over from the Access file, which is kept as Nudgewell (Access).mdb."},
+      {8,
+       L"Your 8 reminders were brought over from the Access file, which is kept as Nudgewell (Access).mdb."},
       {1, L"Your 1 reminder was brought over from the Access file, which is kept as Nudgewell (Access).mdb."},
       {0, L"The Access file held no reminders; it is kept as Nudgewell (Access).mdb."},
   };
@@ -157,9 +167,10 @@ TEST(AccessImport, Message) {
   r.rows = 2;
   r.keptAs = L"Nudgewell (Access).mdb";
   r.listed = {L"Reminder 3: one.", L"Reminder 9: two."};
-  EXPECT_EQ(store::importMessage(r),
-            L"Your 2 reminders were brought over from the Access file, which is kept as Nudgewell (Access).mdb.\n\n"
-            L"Not everything could be brought over as it was:\n- Reminder 3: one.\n- Reminder 9: two.");
+  EXPECT_EQ(
+      store::importMessage(r),
+      L"Your 2 reminders were brought over from the Access file, which is kept as Nudgewell (Access).mdb.\n\n"
+      L"Not everything could be brought over as it was:\n- Reminder 3: one.\n- Reminder 9: two.");
 }
 
 // ---- values the program does not store as they came ---------------------------------------
@@ -207,14 +218,17 @@ TEST(AccessImport, ValuesOutsideWhatTheProgramStoresAreCarriedOrListed) {
   EXPECT_TRUE(c.rows[3].text.isNull());
   EXPECT_TRUE(c.rows[4].pk.isNull());
   EXPECT_EQ(c.rows[4].date, store::Value(L"1850-06-15"));
-  EXPECT_EQ(c.listed,
-            (std::vector<std::wstring>{
-                L"Reminder 2: its date (day -700000 of the Access calendar) lies outside the years 0100 to 9999; it was brought over without a date.",
-                L"Reminder 3: its date (day 2958466 of the Access calendar) lies outside the years 0100 to 9999; it was brought over without a date.",
-                L"Reminder 3: its time \"930\" is no time of day, so it will not come until a time is set in the manager.",
-                L"Reminder 4: its time \"2575\" is no time of day, so it will not come until a time is set in the manager.",
-                L"The reminder \"no key\" had no key; it was given a new one.",
-            }));
+  EXPECT_EQ(c.listed, (std::vector<std::wstring>{
+                          L"Reminder 2: its date (day -700000 of the Access calendar) lies outside the years "
+                          L"0100 to 9999; it was brought over without a date.",
+                          L"Reminder 3: its date (day 2958466 of the Access calendar) lies outside the years "
+                          L"0100 to 9999; it was brought over without a date.",
+                          L"Reminder 3: its time \"930\" is no time of day, so it will not come until a time "
+                          L"is set in the manager.",
+                          L"Reminder 4: its time \"2575\" is no time of day, so it will not come until a "
+                          L"time is set in the manager.",
+                          L"The reminder \"no key\" had no key; it was given a new one.",
+                      }));
   // A text kept as a memo would be lost: the import stops instead.
   t.rows[0][3].kind = store::jet::Cell::Kind::LongValue;
   EXPECT_THROW(store::carryReminders(t), RunError);

@@ -77,7 +77,11 @@ TEST(Damage, CutAtEveryPage) {
 TEST(Damage, PagesInALoopAndPointersOutside) {
   auto bytes = nwtest::readBytes(jetFixtures() / "nw_v2000_basic.mdb");
   const std::vector<std::size_t> defs = {2, store::jet::File(bytes).tablePage(L"reminder_master")};
-  struct Case { const char* what; std::size_t offset; std::uint32_t value; };
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::uint32_t value;
+  };
   for (std::size_t def : defs) {
     const Case cases[] = {
         {"definition naming itself as its next page", 4, static_cast<std::uint32_t>(def)},
@@ -90,7 +94,8 @@ TEST(Damage, PagesInALoopAndPointersOutside) {
     for (const Case& c : cases) {
       if (c.value == 0 && c.offset == 16) continue;
       auto copy = bytes;
-      for (int k = 0; k < 4; ++k) copy[def * 4096 + c.offset + k] = static_cast<std::uint8_t>(c.value >> (8 * k));
+      for (int k = 0; k < 4; ++k)
+        copy[def * 4096 + c.offset + k] = static_cast<std::uint8_t>(c.value >> (8 * k));
       try {
         store::jet::File(std::move(copy)).readTable(L"reminder_master");
         ADD_FAILURE() << c.what << " on page " << def << " was read as if whole";
@@ -102,9 +107,9 @@ TEST(Damage, PagesInALoopAndPointersOutside) {
 }
 
 TEST(Damage, NotAJetFile) {
-  for (std::vector<std::uint8_t> bytes :
-       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(20, 0),
-        std::vector<std::uint8_t>{'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0}}) {
+  for (std::vector<std::uint8_t> bytes : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(20, 0),
+                                          std::vector<std::uint8_t>{'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                                                    'o', 'r', 'm', 'a', 't', ' ', '3', 0}}) {
     EXPECT_FALSE(store::jet::File::looksLikeJet(bytes.data(), bytes.size()));
     EXPECT_THROW(store::jet::File{bytes}, store::jet::JetError);
   }

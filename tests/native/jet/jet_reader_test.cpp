@@ -57,18 +57,22 @@ TEST(ReminderFixture, NoSuchTableIsAFailure) {
 // ---- days ----------------------------------------------------------------------------------
 
 TEST(JetDate, DayOfTheValue) {
-  struct Case { double value; bool ok; int y, m, d; };
+  struct Case {
+    double value;
+    bool ok;
+    int y, m, d;
+  };
   const Case cases[] = {
-      {0.0, true, 1899, 12, 30},          {0.75, true, 1899, 12, 30},
-      {-0.5, true, 1899, 12, 30},         // half a day before is still the zero day, at noon
-      {-1.0, true, 1899, 12, 29},         {-1.25, true, 1899, 12, 29},
-      {-18095.0, true, 1850, 6, 15},      {1.0, true, 1899, 12, 31},
-      {60.0, true, 1900, 2, 28},          {61.0, true, 1900, 3, 1},
-      {45351.0, true, 2024, 2, 29},       {2958465.0, true, 9999, 12, 31},
-      {2958465.999, true, 9999, 12, 31},  {2958466.0, false, 0, 0, 0},
-      {-657434.0, true, 100, 1, 1},       {-657434.9, true, 100, 1, 1},
-      {-657435.0, false, 0, 0, 0},        {NAN, false, 0, 0, 0},
-      {INFINITY, false, 0, 0, 0},         {1e300, false, 0, 0, 0},
+      {0.0, true, 1899, 12, 30},         {0.75, true, 1899, 12, 30},
+      {-0.5, true, 1899, 12, 30},  // half a day before is still the zero day, at noon
+      {-1.0, true, 1899, 12, 29},        {-1.25, true, 1899, 12, 29},
+      {-18095.0, true, 1850, 6, 15},     {1.0, true, 1899, 12, 31},
+      {60.0, true, 1900, 2, 28},         {61.0, true, 1900, 3, 1},
+      {45351.0, true, 2024, 2, 29},      {2958465.0, true, 9999, 12, 31},
+      {2958465.999, true, 9999, 12, 31}, {2958466.0, false, 0, 0, 0},
+      {-657434.0, true, 100, 1, 1},      {-657434.9, true, 100, 1, 1},
+      {-657435.0, false, 0, 0, 0},       {NAN, false, 0, 0, 0},
+      {INFINITY, false, 0, 0, 0},        {1e300, false, 0, 0, 0},
       {-1e300, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -99,7 +103,8 @@ std::string quote(const std::string& s) { return "'" + s + "'"; }
 std::string exportCell(const Cell& c) {
   char buf[64];
   switch (c.kind) {
-    case Cell::Kind::Null: return "";
+    case Cell::Kind::Null:
+      return "";
     case Cell::Kind::Currency:
       std::snprintf(buf, sizeof buf, "%s%lld.%04lld", c.integer < 0 ? "-" : "", std::llabs(c.integer) / 10000,
                     std::llabs(c.integer) % 10000);
@@ -108,20 +113,21 @@ std::string exportCell(const Cell& c) {
       store::jet::CivilDate d;
       if (!store::jet::jetDateToCivil(c.real, d)) return "(no day)";
       const long long secs = std::llround(std::fabs(c.real - std::trunc(c.real)) * 86400.0);
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02lld:%02lld:%02lld", d.year, d.month, d.day, secs / 3600,
-                    secs / 60 % 60, secs % 60);
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02lld:%02lld:%02lld", d.year, d.month, d.day,
+                    secs / 3600, secs / 60 % 60, secs % 60);
       return buf;
     }
     case Cell::Kind::Bytes:
       if (c.bytes.size() == 16) {
         const auto& b = c.bytes;
-        std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                      b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13],
-                      b[14], b[15]);
+        std::snprintf(
+            buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3],
+            b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
         return buf;
       }
       return "(bytes)";
-    default: return nwtest::tsvCell(c);
+    default:
+      return nwtest::tsvCell(c);
   }
 }
 
@@ -147,7 +153,8 @@ TEST(AccessMade, EveryTableReadsAsMdbExportReadsIt) {
     const store::jet::File file(nwtest::readBytes(entry.path()));
     const std::string listed = run("mdb-tables -1 " + quote(path));
     std::vector<std::string> theirs;
-    for (const auto& n : split(listed, "\n")) if (!n.empty()) theirs.push_back(n);
+    for (const auto& n : split(listed, "\n"))
+      if (!n.empty()) theirs.push_back(n);
     std::vector<std::string> ours;
     for (const auto& n : file.tableNames()) ours.push_back(toUtf8(n));
     EXPECT_EQ(ours, theirs);
@@ -156,8 +163,8 @@ TEST(AccessMade, EveryTableReadsAsMdbExportReadsIt) {
       ++tables;
       const store::jet::Table t = file.readTable(fromUtf8(name));
       std::vector<std::string> lines;
-      for (const auto& l : split(run("mdb-export -H -Q -e -d '" + kCol + "' -R '" + kRow + "' -T '%Y-%m-%d %H:%M:%S' " + quote(path) +
-                                     " " + quote(name)),
+      for (const auto& l : split(run("mdb-export -H -Q -e -d '" + kCol + "' -R '" + kRow +
+                                     "' -T '%Y-%m-%d %H:%M:%S' " + quote(path) + " " + quote(name)),
                                  kRow))
         if (!l.empty() && l != "\n") lines.push_back(l);
       ASSERT_EQ(lines.size(), t.rows.size());
@@ -168,7 +175,8 @@ TEST(AccessMade, EveryTableReadsAsMdbExportReadsIt) {
       auto keyOf = [&](const std::vector<std::string>& cells) {
         std::string key;
         for (std::size_t c = 0; c < cells.size() && c < t.columns.size(); ++c)
-          if (t.columns[c].type != store::jet::ColumnType::Double && t.columns[c].type != store::jet::ColumnType::Single)
+          if (t.columns[c].type != store::jet::ColumnType::Double &&
+              t.columns[c].type != store::jet::ColumnType::Single)
             key += cells[c] + kCol;
         return key;
       };
