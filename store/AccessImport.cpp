@@ -81,6 +81,15 @@ bool ImportFiles::readAll(const std::wstring& path, std::vector<std::uint8_t>& o
   return true;
 }
 
+bool ImportFiles::readHead(const std::wstring& path, std::size_t count, std::vector<std::uint8_t>& out) {
+  std::ifstream in(fsPath(path), std::ios::binary);
+  if (!in) return false;
+  out.resize(count);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(count));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
 void ImportFiles::writeAll(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
   {
     std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
@@ -190,7 +199,10 @@ ImportResult importAccessFile(const std::wstring& folder, ImportFiles& files) {
   ImportResult result;
   const std::wstring base = folder + kSeparator;
   const std::wstring target = base + kFileName;
+  // Every start looks: the first bytes say whether it is an Access file at all.
   std::vector<std::uint8_t> bytes;
+  if (!files.readHead(target, 32, bytes) || !jet::File::looksLikeJet(bytes.data(), bytes.size()))
+    return result;
   if (!files.readAll(target, bytes) || !jet::File::looksLikeJet(bytes.data(), bytes.size())) return result;
 
   Carried carried;

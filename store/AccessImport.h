@@ -36,6 +36,8 @@ class ImportFiles {
   // The whole file; false when there is none. A file that is there but cannot be read raises
   // RunError.
   virtual bool readAll(const std::wstring& path, std::vector<std::uint8_t>& out);
+  // Its first bytes (fewer when it is shorter); false when there is no file.
+  virtual bool readHead(const std::wstring& path, std::size_t count, std::vector<std::uint8_t>& out);
   // Creates or replaces the file with these bytes, flushed before it returns.
   virtual void writeAll(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
   // Renames from over to in one step (to may exist).
