@@ -22,6 +22,7 @@ constexpr std::uint8_t kHeaderKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 constexpr std::size_t kCodePageOffset = 0x3C;
 constexpr std::size_t kDbKeyOffset = 0x3E;
 constexpr char kMagic[] = "Standard Jet DB";
+constexpr char kAceMagic[] = "Standard ACE DB";  // Access 2007 and later, refused by name
 
 constexpr std::uint8_t kDataPage = 0x01;
 constexpr std::uint8_t kDefinitionPage = 0x02;
@@ -138,7 +139,8 @@ int Table::columnIndex(std::wstring_view name) const {
 bool File::looksLikeJet(const std::uint8_t* data, std::size_t size) noexcept {
   if (!data || size < kVersionOffset + 1) return false;
   if (data[0] != 0x00 || data[1] != 0x01 || data[2] != 0x00 || data[3] != 0x00) return false;
-  return std::memcmp(data + 4, kMagic, sizeof kMagic) == 0;
+  return std::memcmp(data + 4, kMagic, sizeof kMagic) == 0 ||
+         std::memcmp(data + 4, kAceMagic, sizeof kAceMagic) == 0;
 }
 
 File::File(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {

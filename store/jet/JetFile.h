@@ -78,7 +78,8 @@ struct Table {
 
 class File {
  public:
-  // Whether the bytes start as a Jet database file does (a cheap look at the first page).
+  // Whether the bytes start as an Access database file does (a cheap look at the first page);
+  // Access 2007's and later ones too, which the constructor then refuses by name.
   static bool looksLikeJet(const std::uint8_t* data, std::size_t size) noexcept;
 
   // Takes the whole file; raises JetError when its header is not one this reader reads.

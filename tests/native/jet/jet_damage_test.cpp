@@ -106,6 +106,22 @@ TEST(Damage, PagesInALoopAndPointersOutside) {
   }
 }
 
+TEST(Damage, AccessFilesOfLaterVersionsAreRefusedByName) {
+  auto bytes = nwtest::readBytes(jetFixtures() / "nw_v2000_basic.mdb");
+  for (auto [magic, version] : {std::pair{"Standard ACE DB", 2}, std::pair{"Standard Jet DB", 3}}) {
+    auto copy = bytes;
+    std::copy(magic, magic + 15, copy.begin() + 4);
+    copy[0x14] = static_cast<std::uint8_t>(version);
+    EXPECT_TRUE(store::jet::File::looksLikeJet(copy.data(), copy.size()));
+    try {
+      store::jet::File{copy};
+      ADD_FAILURE() << magic << " " << version << " was taken";
+    } catch (const store::jet::JetError& e) {
+      EXPECT_NE(e.message().find(L"after 2003"), std::wstring::npos) << toUtf8(e.message());
+    }
+  }
+}
+
 TEST(Damage, NotAJetFile) {
   for (std::vector<std::uint8_t> bytes : {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>(20, 0),
                                           std::vector<std::uint8_t>{'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
