@@ -61,7 +61,7 @@ $(NATIVE_RELEASE)/CMakeCache.txt: | bootstrap
 	cmake -S . -B $(NATIVE_RELEASE) -DCMAKE_BUILD_TYPE=Release -DNUDGEWELL_SANITIZE=OFF >/dev/null
 
 bench: build $(NATIVE_RELEASE)/CMakeCache.txt
-	cmake --build $(NATIVE_RELEASE) -j $(JOBS) --target bench_tick
+	cmake --build $(NATIVE_RELEASE) -j $(JOBS) --target bench_tick bench_import
 	BUILD=$(BUILD) scripts/bench
 
 clean:

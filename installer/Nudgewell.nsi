@@ -719,7 +719,8 @@ Section "Nudgewell" SecProgram
   SetOutPath "$INSTDIR"
   SetOverwrite on
   !insertmacro PROGRAM_FILES INSTALL_FILE
-  ; The reminders are the user's: an existing database is never replaced, whatever it holds. A
+  ; The reminders are the user's: an existing database is never replaced, whatever it holds (an
+  ; Access file of the earlier program too, which the program brings over at its first start). A
   ; setup into another folder than the installed copy's brings that copy's reminders along.
   ${IfNot} ${FileExists} "$INSTDIR\Nudgewell.mdb"
     StrCpy $madeDatabase 1  ; before the copy: a half-written one is this setup's too
@@ -1097,6 +1098,8 @@ Section "Uninstall"
   Call un.entryIsOurs
   StrCpy $R1 $0
 
+  ; "Nudgewell (Access).mdb", the earlier program's file kept when its reminders were brought
+  ; over, is the user's and never goes, with the reminders or without them.
   StrCpy $R2 ""
   !insertmacro PROGRAM_FILES UN_DELETE
   ${If} $R0 = 1

@@ -4,6 +4,7 @@
 #include "base/Clock.h"
 #include "base/ResourceIds.h"
 #include "base/RunError.h"
+#include "resident/AccessImport.h"
 #include "resident/Autostart.h"
 #include "resident/StartupState.h"
 #include "resident/core/AlertBacklog.h"
@@ -80,8 +81,11 @@ void FrmStartup::Form_Load() {
     // 4. The notification-area icon.
     createTrayIcon();
 
-    // 5. The database beside the program.
+    // 5. The database beside the program. An Access file of that name, as the earlier program
+    //    kept, is brought over first, and the box says so; one that cannot be read ends the
+    //    start with its reason, as a file that is no database does.
     sConnString = makeConnString(folder);
+    nw::resident::bringOverAccessFile(folder);
 
     // 6. The minute timer.
     startMinuteTimer();

@@ -1,6 +1,7 @@
 #pragma once
-// Making a fresh database file from schema.sql. Only the build's database maker and the tests
-// use this; the program itself never creates its file.
+// Making a fresh database file from schema.sql. The build's database maker and the tests use
+// this, and the start when it brings reminders over from an Access file (under a temporary
+// name); the program never creates its file otherwise.
 #include <string>
 
 namespace store {
