@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "store/General.h"
 #include "store/Schema.h"
 #include "toolkit/App.h"
+#include "toolkit/UserSettings.h"
 #include "tray/PerchlightObject.h"
 #include "windows/manager/ReminderChanges.h"
 #include "windows/notify/frmShowAlert.h"
@@ -133,6 +135,33 @@ TEST_F(TrayTip, TheTickThatFiresOneMovesItOnBeforeTheAlertWaits) {
   execute(L"delete from reminder_master");
   nw::manager::remindersChanged();
   EXPECT_EQ(lastTip(), "Nudgewell: nothing due today");
+}
+
+// A click on the alert's snooze button names the snoozed message at once, before any tick:
+// it comes back ahead of the next reminder of the day.
+TEST_F(TrayTip, ASnoozeOnTheAlertIsNamedWithoutATick) {
+  const std::optional<DWORD> saved = tk::readUserDword(L"SnoozeMinutes");
+  tk::deleteUserValue(L"SnoozeMinutes");  // the one-click default: 10 minutes
+  add(L"1001", L"Stretch");
+  add(L"1100", L"Walk");
+  frmStartup.startTrayTip();
+  restest::later([] {
+    // A click as the mouse makes it, through the message loop.
+    const HWND snooze = frmShowAlert.lblSnooze.hwnd();
+    RECT r{};
+    GetClientRect(snooze, &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageW(snooze, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(snooze, WM_LBUTTONUP, 0, at);
+  });
+  tickAt(10, 1);
+  restest::waitFor([] { return !frmShowAlert.isLoaded(); }, 5000);
+  restest::cancelLater();
+  if (saved) tk::writeUserDword(L"SnoozeMinutes", *saved);
+  else tk::deleteUserValue(L"SnoozeMinutes");
+  ASSERT_FALSE(frmShowAlert.isLoaded()) << "the snooze did not close the alert";
+  EXPECT_EQ(lastTip(), "Nudgewell: next 10:11 AM Stretch");
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(TrayTip, AFileThatCannotBeReadKeepsTheTipWithoutABox) {
