@@ -230,6 +230,37 @@ TEST_F(Tick, SecondTickInTheSameMinuteLooksAtNothing) {
   EXPECT_EQ(status(daily), L"A");
 }
 
+// A one-time reminder saved for the minute the program has looked at already: the window's
+// write switches the timer off and on, which asks for that minute once more, so the next check
+// fires it and retires it; the daily one of that minute, shown already, does not come twice.
+TEST_F(Tick, AOneTimeReminderSavedInTheMinuteCheckedAlreadyFiresAtTheNextCheck) {
+  const long long daily = add(L"2024-05-10", L"1001", L"daily", L"1");
+  later([] { frmShowAlert.lblOK_Click(); });
+  tickAt(10, 1, 0);
+  ASSERT_EQ(beeps, 1);
+  now.second = 40;
+  long long saved = 0;
+  {
+    nw::manager::SchedulerPause pause;  // as the Add New tab's save holds it around its write
+    pause.hold();
+    saved = add(L"2024-05-10", L"1001", L"saved at 10:01:40");
+    pause.release();
+  }
+  std::wstring shownText;
+  later([&] {
+    shownText = frmShowAlert.txtReminder.text();
+    frmShowAlert.lblOK_Click();
+  });
+  now.second = 41;
+  frmStartup.tmrMain_Timer();  // the check the switch-on asks for
+  restest::cancelLater();
+  EXPECT_EQ(shownText, L"saved at 10:01:40");
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(status(saved), L"D");
+  EXPECT_EQ(status(daily), L"A");
+  EXPECT_TRUE(boxes.empty());
+}
+
 // ---- ticks inside an open alert ---------------------------------------------------------
 
 // Nobody at the desk: minutes with nothing due come and go, and the alert stays with its text
