@@ -5,6 +5,7 @@
 // reminders in and around the gap: what is shown, when, how often, and the statuses after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "TempDatabase.h"
+#include "resident/core/AlertBacklog.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/MinuteTracker.h"
 #include "store/Repeats.h"
@@ -156,7 +158,14 @@ std::vector<Shown> walk(const WalkCase& c, const nwtest::TempDatabase& db) {
     tracker.checked(now);
     LocalDateTime minute = now.local;
     minute.second = 0;
-    for (const AlertEntry& e : r.entries) shown.push_back({e.text, minute, e.kind});
+    long long upTo = 0;
+    for (const AlertEntry& e : r.entries) {
+      shown.push_back({e.text, minute, e.kind});
+      upTo = std::max(upTo, e.id);
+    }
+    // The user presses OK before the next tick: what was shown leaves the backlog, so nothing
+    // there hides a second showing of a minute the clock shows again.
+    if (upTo > 0) nw::resident::acknowledgeBacklog(db.connString(), upTo);
   };
 
   long long t = utcOfLocal(c.zone, c.from);  // physical time
