@@ -20,6 +20,7 @@
 #include "toolkit/UserSettings.h"
 #include "tray/PerchlightObject.h"
 #include "windows/manager/ReminderChanges.h"
+#include "windows/manager/frmReminders.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -35,6 +36,7 @@ class TrayTip : public ::testing::Test {
   LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
   std::vector<ShellCall> calls;
   std::vector<std::wstring> boxes;
+  std::vector<std::wstring> questions;
 
   void SetUp() override {
     restest::dropQuitRequests();
@@ -43,7 +45,12 @@ class TrayTip : public ::testing::Test {
     setTestClock([this] { return now; });
     tk::setBeepHandler([] {});
     tk::setChimeHandler([](const std::wstring&) {});
-    tk::setMsgBoxHandler([this](const std::wstring& text, UINT, const std::wstring&) {
+    tk::setMsgBoxHandler([this](const std::wstring& text, UINT flags, const std::wstring&) {
+      // A question (Delete Checked's) is answered Yes; anything else is a box the test reports.
+      if ((flags & MB_TYPEMASK) == MB_YESNO) {
+        questions.push_back(text);
+        return IDYES;
+      }
       boxes.push_back(text);
       return IDOK;
     });
@@ -63,6 +70,7 @@ class TrayTip : public ::testing::Test {
 
   void TearDown() override {
     frmShowAlert.Unload();
+    frmReminders.Unload();
     frmStartup.tmrMain.setEnabled(false);
     nw::manager::provideChangeListener({});
     frmStartup.trayIcon.reset();
@@ -99,10 +107,18 @@ TEST_F(TrayTip, FollowsTheChangesAndTheTicks) {
   EXPECT_EQ(lastTip(), "Nudgewell: next 10:30 AM Tea");
   EXPECT_EQ(calls.back().message, static_cast<DWORD>(NIM_MODIFY)) << "the shown icon's tooltip changes";
 
-  // A window deleted the next one.
-  execute(L"delete from reminder_master where rm_text = 'Tea'");
-  nw::manager::remindersChanged();
+  // The next one deleted in the manager window: ticked, Delete Checked, Yes.
+  frmReminders.Show(0);
+  auto& lst = frmReminders.lstReminders;
+  int row = 0;
+  for (int i = 1; i <= lst.count(); ++i)
+    if (lst.itemText(i, 0) == L"Tea...") row = i;  // the list cuts what a row shows
+  ASSERT_NE(row, 0) << "the manager does not list Tea";
+  lst.setChecked(row, true);
+  frmReminders.cmdDelete.click();
+  EXPECT_EQ(questions.size(), 1u) << "Delete Checked asked nothing";
   EXPECT_EQ(lastTip(), "Nudgewell: next 11:00 AM Walk");
+  frmReminders.Unload();
 
   // Something written behind the program's back shows at the next tick.
   add(L"1015", L"Call");
