@@ -11,7 +11,16 @@ mkdir -p "$(dirname "$template")"
 exec 9>"$template.lock"
 flock 9
 if [ "${2:-}" = --fresh ] || [ ! -f "$template/.nwready" ]; then
-  rm -rf "$template"
+  rm -rf "$template" "$template.clock"
+  # The wall-clock mover the scenarios preload into Wine (clock/clockshift.c), for the 32-bit
+  # Wine; the 64-bit processes around it (shells, the wine launcher) get one that does nothing.
+  # LD_PRELOAD names it with $LIB, which the loader makes lib/i386-linux-gnu or
+  # lib/x86_64-linux-gnu after the process's kind.
+  mkdir -p "$template.clock/lib/i386-linux-gnu" "$template.clock/lib/x86_64-linux-gnu"
+  gcc -m32 -O2 -Wall -shared -fPIC -o "$template.clock/lib/i386-linux-gnu/clockshift.so" \
+      "$top/tests/e2e/clock/clockshift.c" -ldl \
+    || { echo "cannot build the 32-bit clock mover: gcc -m32 needs gcc-multilib (scripts/bootstrap)" >&2; exit 1; }
+  echo 'int clockshift_none;' | gcc -x c -shared -fPIC -o "$template.clock/lib/x86_64-linux-gnu/clockshift.so" -
   WINEPREFIX=$template NUDGEWELL_USE_DISPLAY=0 "$top/scripts/with-display" true
   touch "$template/.nwready"
 fi

@@ -37,9 +37,16 @@ winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
 probe() { wine "$PROBE" --desktop "$DESK" "$@"; }
 
+# A scenario's own clean-up steps (at_exit COMMAND), run first by the clean-up below, whatever
+# the result: a trap of the scenario's own would replace the one that ends its prefix and display.
+EXIT_STEPS=()
+at_exit() { EXIT_STEPS+=("$1"); }
+
 cleanup() {
-  local rc=$?
+  local rc=$? step
   trap - EXIT
+  set +e  # every step runs, whatever the one before did
+  for step in "${EXIT_STEPS[@]}"; do eval "$step"; done
   # Only what this scenario started: the program's processes by their Windows id, then the
   # launchers.
   for pid in "${PROGRAM_PIDS[@]}"; do probe terminate "$pid" >/dev/null 2>&1 || true; done
@@ -91,8 +98,30 @@ own_prefix() {
   export WINEPREFIX=$dest
 }
 
+# The wall clock of everything Wine runs for the scenario stands an offset from the real one
+# (0 unless moved, see move_clock); the monotonic clocks, and so the program's timers, are untouched.
+CLOCK_OFFSET=0
+export NUDGEWELL_CLOCK_OFFSET_FILE=$WORK/clock-offset
+echo 0 >"$NUDGEWELL_CLOCK_OFFSET_FILE"
+own_clock() {
+  [ -f "$E2E_TEMPLATE.clock/lib/i386-linux-gnu/clockshift.so" ] || "$(dirname "${BASH_SOURCE[0]}")/../prefix.sh" "$E2E_TEMPLATE" \
+    || fail "cannot build the clock mover"
+  # shellcheck disable=SC2016  # $LIB is the loader's, not the shell's
+  export LD_PRELOAD="$E2E_TEMPLATE.clock/\$LIB/clockshift.so${LD_PRELOAD:+ $LD_PRELOAD}"
+}
+# Moves the wall clock the program sees to SECONDS from the real one; a running program sees it
+# within milliseconds, without a time-change message, as after a sleep or a change by hand.
+move_clock() {  # move_clock SECONDS
+  echo "$1" >"$NUDGEWELL_CLOCK_OFFSET_FILE.new" && mv "$NUDGEWELL_CLOCK_OFFSET_FILE.new" "$NUDGEWELL_CLOCK_OFFSET_FILE"
+  CLOCK_OFFSET=$1
+  log "the program's clock stands ${1}s from the real one: $(date -d "@$(program_now)" '+%F %T')"
+}
+# The time in seconds on the program's clock.
+program_now() { echo $(($(date +%s) + CLOCK_OFFSET)); }
+
 own_display
 [ -n "${E2E_FRESH_PREFIX:-}" ] || own_prefix
+own_clock
 # The desktop covers the whole screen: Wine sizes its display to the last desktop made.
 SIZE=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ && !done {print $2; done = 1}' || true)
 [ -n "$SIZE" ] || SIZE=1024x768
@@ -282,6 +311,17 @@ wait_tip() {  # wait_tip TEXT [TIMEOUT_MS]
 
 # The database needs no desktop: this works before the program has started one.
 sql() { wine "$PROBE" sql "$MDB" "$1" | tr -d '\r'; }
+
+# A day as the alert and the lists write it ("Monday, January 4, 2027").
+long_date() { LC_ALL=C date -d "$1" '+%A, %B %-d, %Y'; }
+# A stored time (HHMM) as the lists and the alert write it: 12-hour clock, AM or PM.
+clock_text() {  # clock_text HHMM
+  local h=$((10#${1:0:2})) m=${1:2:2} half=AM
+  [ "$h" -ge 12 ] && half=PM
+  printf '%02d:%s %s' "$(((h + 11) % 12 + 1))" "$m" "$half"
+}
+# The text of a probe line: its last field, spaces and all.
+text_of() { echo "$1" | sed -n 's/.* text=//p'; }
 
 # Whether a top-level window matches the filter. A probe that cannot look fails the scenario
 # rather than answer "no such window".
