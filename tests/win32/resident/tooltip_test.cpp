@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MinuteFixture.h"
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
 #include "resident/frmStartup.h"
@@ -30,30 +31,12 @@ struct ShellCall {
   std::string tip;
 };
 
-class TrayTip : public ::testing::Test {
+class TrayTip : public restest::MinuteFixture {
  protected:
-  restest::ScratchFolder folder;
-  LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
   std::vector<ShellCall> calls;
-  std::vector<std::wstring> boxes;
-  std::vector<std::wstring> questions;
 
   void SetUp() override {
-    restest::dropQuitRequests();
-    store::createDatabase(folder / L"Nudgewell.mdb");
-    sConnString = makeConnString(folder.path());
-    setTestClock([this] { return now; });
-    tk::setBeepHandler([] {});
-    tk::setChimeHandler([](const std::wstring&) {});
-    tk::setMsgBoxHandler([this](const std::wstring& text, UINT flags, const std::wstring&) {
-      // A question (Delete Checked's) is answered Yes; anything else is a box the test reports.
-      if ((flags & MB_TYPEMASK) == MB_YESNO) {
-        questions.push_back(text);
-        return IDYES;
-      }
-      boxes.push_back(text);
-      return IDOK;
-    });
+    restest::MinuteFixture::SetUp();
     _Perchlight* raw = nullptr;
     ASSERT_EQ(nw::tray::Perchlight::create(
                   [this](DWORD message, NOTIFYICONDATAA* data) {
@@ -65,20 +48,11 @@ class TrayTip : public ::testing::Test {
     frmStartup.trayIcon.attach(raw);
     short shown = 0;
     frmStartup.trayIcon->Show(&shown);  // as step 4 of the start leaves it
-    frmStartup.startMinuteTimer();      // the minutes are counted from 10:00
   }
 
   void TearDown() override {
-    frmShowAlert.Unload();
-    frmReminders.Unload();
-    frmStartup.tmrMain.setEnabled(false);
-    nw::manager::provideChangeListener({});
+    restest::MinuteFixture::TearDown();
     frmStartup.trayIcon.reset();
-    tk::setMsgBoxHandler({});
-    tk::setBeepHandler({});
-    tk::setChimeHandler({});
-    clearTestClock();
-    sConnString.clear();
   }
 
   void execute(const std::wstring& sql, const std::vector<store::Value>& params = {}) {
@@ -87,16 +61,12 @@ class TrayTip : public ::testing::Test {
     cn.Execute(sql, params);
     cn.Close();
   }
+  // One of the day (2024-05-10).
   void add(const wchar_t* time, const wchar_t* text, const wchar_t* daily = L"0") {
-    execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values (?, ?, ?, ?, 'A')",
-            {store::Value(L"2024-05-10"), store::Value(time), store::Value(text), store::Value(daily)});
+    restest::MinuteFixture::add(L"2024-05-10", time, text, daily);
   }
-  void tickAt(int hour, int minute) {
-    now.hour = hour;
-    now.minute = minute;
-    now.second = 0;
-    frmStartup.tmrMain_Timer();
-  }
+  // The tick at the start of that minute, as the timer comes.
+  void tickAt(int hour, int minute) { restest::MinuteFixture::tickAt(hour, minute, 0); }
   std::string lastTip() const { return calls.empty() ? std::string("<none>") : calls.back().tip; }
 };
 
@@ -115,8 +85,9 @@ TEST_F(TrayTip, FollowsTheChangesAndTheTicks) {
     if (lst.itemText(i, 0) == L"Tea...") row = i;  // the list cuts what a row shows
   ASSERT_NE(row, 0) << "the manager does not list Tea";
   lst.setChecked(row, true);
-  frmReminders.cmdDelete.click();
-  EXPECT_EQ(questions.size(), 1u) << "Delete Checked asked nothing";
+  frmReminders.cmdDelete.click();  // the recorder answers the question with Yes
+  ASSERT_EQ(boxes.size(), 1u) << "Delete Checked asked nothing";
+  EXPECT_EQ(boxes[0].flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
   EXPECT_EQ(lastTip(), "Nudgewell: next 11:00 AM Walk");
   frmReminders.Unload();
 
@@ -129,7 +100,7 @@ TEST_F(TrayTip, FollowsTheChangesAndTheTicks) {
   const std::size_t before = calls.size();
   tickAt(10, 2);
   EXPECT_EQ(calls.size(), before);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(boxes.size(), 1u) << "a box beside Delete Checked's question";
 }
 
 TEST_F(TrayTip, TheTickThatFiresOneMovesItOnBeforeTheAlertWaits) {
@@ -161,17 +132,9 @@ TEST_F(TrayTip, ASnoozeOnTheAlertIsNamedWithoutATick) {
   add(L"1001", L"Stretch");
   add(L"1100", L"Walk");
   frmStartup.startTrayTip();
-  restest::later([] {
-    // A click as the mouse makes it, through the message loop.
-    const HWND snooze = frmShowAlert.lblSnooze.hwnd();
-    RECT r{};
-    GetClientRect(snooze, &r);
-    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-    PostMessageW(snooze, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(snooze, WM_LBUTTONUP, 0, at);
-  });
+  restest::later([] { nw::test::clickCentre(frmShowAlert.lblSnooze.hwnd()); });
   tickAt(10, 1);
-  restest::waitFor([] { return !frmShowAlert.isLoaded(); }, 5000);
+  nw::test::pumpUntil([] { return !frmShowAlert.isLoaded(); }, 5000);
   restest::cancelLater();
   if (saved) tk::writeUserDword(L"SnoozeMinutes", *saved);
   else tk::deleteUserValue(L"SnoozeMinutes");
