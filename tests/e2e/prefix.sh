@@ -10,7 +10,8 @@ mkdir -p "$(dirname "$template")"
 # Several scenarios may start at once and find no template: one makes it, the others wait.
 exec 9>"$template.lock"
 flock 9
-if [ "${2:-}" = --fresh ] || [ ! -f "$template/.nwready" ]; then
+if [ "${2:-}" = --fresh ] || [ ! -f "$template/.nwready" ] ||
+   [ ! -f "$template.clock/lib/i386-linux-gnu/clockshift.so" ]; then
   rm -rf "$template" "$template.clock"
   # The wall-clock mover the scenarios preload into Wine (clock/clockshift.c), for the 32-bit
   # Wine; the 64-bit processes around it (shells, the wine launcher) get one that does nothing.
