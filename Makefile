@@ -38,8 +38,11 @@ test-native: native
 test-win: win
 	cd $(WIN) && $(CURDIR)/scripts/with-display ctest --output-on-failure -j 4 -LE e2e $(CTEST_ARGS)
 
+# Each scenario brings its own display and prefix, so they run side by side; most of their time
+# is spent waiting on the program's clock, so more run at once than there are cores.
+E2E_JOBS ?= $(shell echo $$(( $$(nproc) * 2 > 16 ? 16 : $$(nproc) * 2 )))
 test-e2e: win
-	cd $(WIN) && $(CURDIR)/scripts/with-display ctest --output-on-failure -L e2e $(CTEST_ARGS)
+	cd $(WIN) && $(CURDIR)/scripts/with-display ctest --output-on-failure -L e2e -j $(E2E_JOBS) $(CTEST_ARGS)
 
 test: test-native test-win test-e2e
 

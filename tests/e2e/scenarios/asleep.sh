@@ -9,13 +9,6 @@ SCENARIO=asleep PROBE=$1 DIST=$2
 . "$(dirname "$0")/lib.sh"
 
 SEP='\r\n---------------------------------\r\n'
-long_date() { LC_ALL=C date -d "$1" '+%A, %B %-d, %Y'; }
-clock_text() {  # clock_text HHMM: 12-hour clock, AM or PM
-  local h=$((10#${1:0:2})) m=${1:2:2} half=AM
-  [ "$h" -ge 12 ] && half=PM
-  printf '%02d:%s %s' "$(((h + 11) % 12 + 1))" "$m" "$half"
-}
-text_of() { echo "$1" | sed -n 's/.* text=//p'; }
 
 # The Linux process of the program (not the desktop's, whose command line names it too).
 linux_pid() {
@@ -29,7 +22,7 @@ linux_pid() {
   return 1
 }
 resume() { [ -n "${STOPPED:-}" ] && kill -CONT "$STOPPED" 2>/dev/null || true; }
-trap 'st=$?; resume; (exit "$st"); cleanup' EXIT
+at_exit resume
 
 make_folder
 save_run_value

@@ -11,9 +11,6 @@ SCENARIO=everyday PROBE=$1 DIST=$2
 . "$(dirname "$0")/lib.sh"
 
 SEP='\r\n---------------------------------\r\n'  # as the probe shows line breaks
-long_date() { LC_ALL=C date -d "$1" '+%A, %B %-d, %Y'; }
-sql_now() { wine "$PROBE" sql "$MDB" "$1" | tr -d '\r'; }
-text_of() { echo "$1" | sed -n 's/.* text=//p'; }
 rows_of() { probe listview "$1" | tr -d '\r' | grep '^ROW ' || true; }
 the_list_of() { hwnd_of "$(probe children "$1" | tr -d '\r' | grep 'class=SysListView32' | head -n 1)"; }
 menu_up() { has_window --pid "$PID" --class '#32768' --visible; }
@@ -46,8 +43,8 @@ for t in "${TIMES[@]}"; do
   [ "$ahead" -le 6 ] && status=D
   values+="('$YESTERDAY', '$t', 'Missed $t', '0', 'A'), ('$DAY', '$t', 'Today $t', '0', '$status'),"
 done
-sql_now "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values ${values%,}" >/dev/null
-[ "$(sql_now "select count(*) from reminder_master")" = $((2 * ${#TIMES[@]})) ] || fail "the rows were not stored"
+sql "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values ${values%,}" >/dev/null
+[ "$(sql "select count(*) from reminder_master")" = $((2 * ${#TIMES[@]})) ] || fail "the rows were not stored"
 
 start_resident
 
@@ -56,7 +53,7 @@ TODAY_LIST=$(the_list_of "$(hwnd_of "$TODAY")")
 listed=$(rows_of "$TODAY_LIST" | cut -f2-3)
 expected=
 for i in "${!TIMES[@]}"; do
-  [ "$(sql_now "select rm_status from reminder_master where rm_text = 'Today ${TIMES[$i]}'")" = A ] || continue
+  [ "$(sql "select rm_status from reminder_master where rm_text = 'Today ${TIMES[$i]}'")" = A ] || continue
   expected+="Today ${TIMES[$i]}..."$'\t'"${SHOWN[$i]}"$'\n'
 done
 [ "$listed" = "${expected%$'\n'}" ] || fail "the today's list shows '$listed', expected '${expected%$'\n'}'"

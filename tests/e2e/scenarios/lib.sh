@@ -2,18 +2,22 @@
 # a taskbar, the reader (nwprobe) joined to that desktop, and xdotool for real mouse input.
 # Every wait has a timeout; nothing relies on a fixed sleep to be correct.
 
+# Every scenario has an X display and a Wine prefix of its own (a copy of the prefix booted once
+# for the run, see ../prefix.sh; the setup scenarios make theirs fresh), so that scenarios run
+# side by side: each prefix has its own wineserver, one-instance mutex and COM registration.
+
 PROBE=${PROBE:?}
 DIST=${DIST:?}
-# The desktop covers the whole screen: Wine sizes its display to the last desktop made, and
-# tests running beside these must keep seeing the screen they started with.
-SIZE=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ && !done {print $2; done = 1}' || true)
-[ -n "$SIZE" ] || SIZE=1024x768
 DESK=nwe2e_${SCENARIO:-run}_$$
 WORK=$(mktemp -d /tmp/nwe2e.XXXXXX)
 # A folder name with spaces, as under "Program Files": the autostart value must survive it.
 FOLDER="$WORK/Program Folder"
 LAUNCHERS=()
 PROGRAM_PIDS=()
+XVFB_PID=
+OWN_PREFIX=
+E2E_TEMPLATE=${NUDGEWELL_E2E_PREFIX:-$(cd "$DIST/.." && pwd)/e2e-prefix}
+export WINEDEBUG=${WINEDEBUG:--all} WINEARCH=win32
 
 FORM=NudgewellForm  # the class of the program's windows
 NOTHING_DUE_TIP='Nudgewell: nothing due today'  # the tray icon's tooltip with nothing due today
@@ -33,18 +37,94 @@ winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
 probe() { wine "$PROBE" --desktop "$DESK" "$@"; }
 
+# A scenario's own clean-up steps (at_exit COMMAND), run first by the clean-up below, whatever
+# the result: a trap of the scenario's own would replace the one that ends its prefix and display.
+EXIT_STEPS=()
+at_exit() { EXIT_STEPS+=("$1"); }
+
 cleanup() {
-  local rc=$?
+  local rc=$? step
   trap - EXIT
+  set +e  # every step runs, whatever the one before did
+  for step in "${EXIT_STEPS[@]}"; do eval "$step"; done
   # Only what this scenario started: the program's processes by their Windows id, then the
   # launchers.
   for pid in "${PROGRAM_PIDS[@]}"; do probe terminate "$pid" >/dev/null 2>&1 || true; done
   for pid in "${LAUNCHERS[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [ -n "${SAVED_RUN:-}" ]; then restore_run_value; fi
+  # The prefix and the display are this scenario's alone: ending its server ends exactly what
+  # ran in it.
+  if [ -n "$OWN_PREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$OWN_PREFIX"
+  fi
+  [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
   if [ "$rc" = 0 ]; then rm -rf "$WORK"; else echo "left for inspection: $WORK" >&2; fi
   exit "$rc"
 }
 trap cleanup EXIT
+
+# A display of the scenario's own: Xvfb takes the first free number itself, so scenarios that
+# start together never pick the same one.
+own_display() {
+  local n i
+  Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/display" 2>"$WORK/xvfb.log" &
+  XVFB_PID=$!
+  for i in $(seq 1 200); do
+    n=$(head -n 1 "$WORK/display" 2>/dev/null || true)
+    [ -n "$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start ($WORK/xvfb.log)"
+    sleep 0.05
+  done
+  [ -n "$n" ] || fail "Xvfb named no display"
+  export DISPLAY=":$n"
+  for i in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "the display $DISPLAY did not come up"
+}
+
+# A prefix of the scenario's own, copied from the run's: Wine's program images are shared as
+# hard links (Wine only reads them), everything it writes (the registry, its ini files) is copied.
+own_prefix() {
+  local dest=$WORK/prefix f
+  [ -f "$E2E_TEMPLATE/.nwready" ] || "$(dirname "${BASH_SOURCE[0]}")/../prefix.sh" "$E2E_TEMPLATE" \
+    || fail "cannot boot the end-to-end prefix $E2E_TEMPLATE"
+  cp -al "$E2E_TEMPLATE" "$dest" || fail "cannot copy the prefix $E2E_TEMPLATE"
+  while IFS= read -r -d '' f; do
+    cp -p --remove-destination "$E2E_TEMPLATE/${f#"$dest"/}" "$f" || fail "cannot copy $f"
+  done < <(find "$dest" -type f ! \( -iname '*.dll' -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' \
+             -o -iname '*.nls' -o -iname '*.ocx' -o -iname '*.acm' -o -iname '*.cpl' -o -iname '*.vxd' \
+             -o -iname '*.tlb' -o -iname '*.ds' -o -iname '*.ttf' -o -iname '*.fon' \) -print0)
+  OWN_PREFIX=$dest
+  export WINEPREFIX=$dest
+}
+
+# The wall clock of everything Wine runs for the scenario stands an offset from the real one
+# (0 unless moved, see move_clock); the monotonic clocks, and so the program's timers, are untouched.
+CLOCK_OFFSET=0
+export NUDGEWELL_CLOCK_OFFSET_FILE=$WORK/clock-offset
+echo 0 >"$NUDGEWELL_CLOCK_OFFSET_FILE"
+own_clock() {
+  [ -f "$E2E_TEMPLATE.clock/lib/i386-linux-gnu/clockshift.so" ] || "$(dirname "${BASH_SOURCE[0]}")/../prefix.sh" "$E2E_TEMPLATE" \
+    || fail "cannot build the clock mover"
+  # shellcheck disable=SC2016  # $LIB is the loader's, not the shell's
+  export LD_PRELOAD="$E2E_TEMPLATE.clock/\$LIB/clockshift.so${LD_PRELOAD:+ $LD_PRELOAD}"
+}
+# Moves the wall clock the program sees to SECONDS from the real one; a running program sees it
+# within milliseconds, without a time-change message, as after a sleep or a change by hand.
+move_clock() {  # move_clock SECONDS
+  echo "$1" >"$NUDGEWELL_CLOCK_OFFSET_FILE.new" && mv "$NUDGEWELL_CLOCK_OFFSET_FILE.new" "$NUDGEWELL_CLOCK_OFFSET_FILE"
+  CLOCK_OFFSET=$1
+  log "the program's clock stands ${1}s from the real one: $(date -d "@$(program_now)" '+%F %T')"
+}
+# The time in seconds on the program's clock.
+program_now() { echo $(($(date +%s) + CLOCK_OFFSET)); }
+
+own_display
+[ -n "${E2E_FRESH_PREFIX:-}" ] || own_prefix
+own_clock
+# The desktop covers the whole screen: Wine sizes its display to the last desktop made.
+SIZE=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ && !done {print $2; done = 1}' || true)
+[ -n "$SIZE" ] || SIZE=1024x768
 
 make_folder() {
   mkdir -p "$FOLDER"
@@ -231,6 +311,17 @@ wait_tip() {  # wait_tip TEXT [TIMEOUT_MS]
 
 # The database needs no desktop: this works before the program has started one.
 sql() { wine "$PROBE" sql "$MDB" "$1" | tr -d '\r'; }
+
+# A day as the alert and the lists write it ("Monday, January 4, 2027").
+long_date() { LC_ALL=C date -d "$1" '+%A, %B %-d, %Y'; }
+# A stored time (HHMM) as the lists and the alert write it: 12-hour clock, AM or PM.
+clock_text() {  # clock_text HHMM
+  local h=$((10#${1:0:2})) m=${1:2:2} half=AM
+  [ "$h" -ge 12 ] && half=PM
+  printf '%02d:%s %s' "$(((h + 11) % 12 + 1))" "$m" "$half"
+}
+# The text of a probe line: its last field, spaces and all.
+text_of() { echo "$1" | sed -n 's/.* text=//p'; }
 
 # Whether a top-level window matches the filter. A probe that cannot look fails the scenario
 # rather than answer "no such window".

@@ -9,10 +9,7 @@ SCENARIO=missed PROBE=$1 DIST=$2
 . "$(dirname "$0")/lib.sh"
 
 SEP='\r\n---------------------------------\r\n'  # as the probe shows line breaks
-long_date() { LC_ALL=C date -d "$1" '+%A, %B %-d, %Y'; }
 # The database before the program's desktop is up (sql joins that desktop).
-sql_now() { wine "$PROBE" sql "$MDB" "$1" | tr -d '\r'; }
-text_of() { echo "$1" | sed -n 's/.* text=//p'; }  # the last field of a probe line, spaces and all
 
 make_folder
 save_run_value
@@ -22,11 +19,11 @@ save_run_value
 RECENT=$(date -d '-3 days' +%F) OLDER=$(date -d '-10 days' +%F) TODAY_DATE=$(date +%F)
 hour=$((10#$(date +%H)))
 TODAY_TIME=$(printf '%02d17' $(((hour + 6) % 24 < hour ? hour - 6 : hour + 6)))
-sql_now "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values
+sql "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values
      ('$RECENT', '0930', 'Pay the rent $$', '0', 'A'),
      ('$OLDER', '1405', 'Dentist $$', '0', 'A'),
      ('$TODAY_DATE', '$TODAY_TIME', 'Today $$', '0', 'A')" >/dev/null
-[ "$(sql_now "select count(*) from reminder_master where rm_status = 'A'")" = 3 ] || fail "the rows were not stored"
+[ "$(sql "select count(*) from reminder_master where rm_status = 'A'")" = 3 ] || fail "the rows were not stored"
 
 log "first start"
 start_resident

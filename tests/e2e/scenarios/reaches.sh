@@ -12,15 +12,6 @@ SCENARIO=reaches PROBE=$1 DIST=$2
 . "$(dirname "$0")/lib.sh"
 
 SEP='\r\n---------------------------------\r\n'  # as the probe shows line breaks
-long_date() { LC_ALL=C date -d "$1" '+%A, %B %-d, %Y'; }
-# A stored time as the lists and the alert write it: 12-hour clock, AM or PM.
-clock_text() {  # clock_text HHMM
-  local h=$((10#${1:0:2})) m=${1:2:2} half=AM
-  [ "$h" -ge 12 ] && half=PM
-  printf '%02d:%s %s' "$(((h + 11) % 12 + 1))" "$m" "$half"
-}
-sql_now() { wine "$PROBE" sql "$MDB" "$1" | tr -d '\r'; }
-text_of() { echo "$1" | sed -n 's/.* text=//p'; }
 alert_text() { text_of "$(probe children "$1" | tr -d '\r' | grep 'class=Edit' | head -n 1)"; }
 sleep_until() { local s; s=$(awk -v t="$1" -v n="$(date +%s.%N)" 'BEGIN { d = t - n; print (d > 0 ? d : 0) }'); sleep "$s"; }
 click_ok() {  # click_ok ALERT_LINE
@@ -56,7 +47,7 @@ M2=$((M1 + 60))
 D1=$(date -d "@$M1" +%F) T1=$(date -d "@$M1" +%H%M)
 D2=$(date -d "@$M2" +%F) T2=$(date -d "@$M2" +%H%M)
 FIRST="First $$" SECOND="Second $$"
-sql_now "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values
+sql "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values
      ('$D1', '$T1', '$FIRST', '0', 'A'), ('$D2', '$T2', '$SECOND', '0', 'A')" >/dev/null
 LINE1="Due: $(long_date "$D1"), $(clock_text "$T1")\\r\\n$FIRST"
 LINE2="Due: $(long_date "$D2"), $(clock_text "$T2")\\r\\n$SECOND"

@@ -8,9 +8,6 @@ set -euo pipefail
 SCENARIO=snooze PROBE=$1 DIST=$2
 . "$(dirname "$0")/lib.sh"
 
-long_date() { LC_ALL=C date -d "$1" '+%A, %B %-d, %Y'; }
-sql_now() { wine "$PROBE" sql "$MDB" "$1" | tr -d '\r'; }
-text_of() { echo "$1" | sed -n 's/.* text=//p'; }
 
 # The user's remembered snooze choice, put back at the end.
 SETTING='HKCU\Software\Nudgewell'
@@ -22,13 +19,13 @@ put_choice_back() {
     wine reg delete "$SETTING" /v SnoozeMinutes /f >/dev/null 2>&1 || true
   fi
 }
-trap 'rc=$?; put_choice_back; (exit $rc); cleanup' EXIT
+at_exit put_choice_back
 
 make_folder
 save_run_value
 
 DAY=$(date -d '-2 days' +%F)
-sql_now "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values
+sql "insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values
      ('$DAY', '0930', 'Call the garage $$', '0', 'A')" >/dev/null
 
 log "first start: the missed reminder is on the alert"
@@ -58,11 +55,11 @@ log "the program ends before the snooze is over"
 close_resident
 
 # The snooze comes back five whole minutes after it was made at the latest: at the fifth minute
-# after the one it was made in, or the sixth when part of that one had gone.
+# after the one it was made in, or the sixth when part of that one had gone. Those minutes pass
+# on the wall clock while the program is not running: it is moved past them.
 until_s=$(( (SNOOZED_AT / 60 + 6) * 60 ))
-wait_s=$(( until_s - $(date +%s) + 2 ))
-log "waiting ${wait_s}s with the program not running"
-[ "$wait_s" -gt 0 ] && sleep "$wait_s"
+log "the wall clock moves past the snooze's minutes with the program not running"
+move_clock $(( until_s - $(date +%s) + 2 ))
 
 log "second start: the snoozed reminder comes back with the missed ones' alert"
 start_resident

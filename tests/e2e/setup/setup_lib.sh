@@ -5,6 +5,7 @@
 #   SCENARIO=name PROBE=nwprobe.exe DIST=program-folder SETUP=Nudgewell-setup.exe SHELLREAD=nwshellread.exe
 SETUP=${SETUP:?}
 SHELLREAD=${SHELLREAD:?}
+E2E_FRESH_PREFIX=1  # made below, not copied from the run's
 . "$(dirname "${BASH_SOURCE[0]}")/../scenarios/lib.sh"
 
 # Non-ASCII folder names pass through Wine's command line as UTF-8.

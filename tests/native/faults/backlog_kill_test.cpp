@@ -1,10 +1,13 @@
 // A program killed at any instant while its alert comes and goes: minute after minute a check
 // retires a reminder and records it for the alert, and now and then OK lets go of what the
 // alert showed. A child process does that in a loop and reports each step on a pipe after it
-// has returned; the parent kills it at a random moment. Afterwards every reminder that was
-// retired is either still waiting to be shown at the next start or was acknowledged, never
-// both and never neither, and the file passes SQLite's integrity check.
+// has returned; the parent kills it at a random moment, and again right after each of the
+// first steps' writes to the file in turn. Afterwards every reminder that was retired is either
+// still waiting to be shown at the next start or was acknowledged, never both and never
+// neither, and the file passes SQLite's integrity check.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
 #include <time.h>
 
 #include <chrono>
@@ -115,13 +118,64 @@ std::wstring integrityCheck(const nwtest::TempDatabase& db) {
   return all;
 }
 
-Child startProgram(const nwtest::TempDatabase& db) {
+// ---- a kill right after a chosen write to the file ------------------------------------------
+// In the child only: SQLite's default file system with every file's write counted, and the
+// process killed right after the n-th, so each instant between two writes can be had in turn.
+namespace killafter {
+sqlite3_vfs* real = nullptr;
+sqlite3_vfs shim;
+long writesLeft = 0;
+constexpr int kKinds = 8;
+const sqlite3_io_methods* originals[kKinds];
+sqlite3_io_methods copies[kKinds];
+int kinds = 0;
+
+int write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+  int kind = 0;
+  while (kind < kinds && &copies[kind] != f->pMethods) ++kind;
+  const int rc = originals[kind]->xWrite(f, data, amount, offset);
+  if (--writesLeft == 0) ::raise(SIGKILL);
+  return rc;
+}
+
+int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  const int rc = real->xOpen(real, name, f, flags, outFlags);
+  if (rc != SQLITE_OK || !f->pMethods) return rc;
+  int kind = 0;
+  while (kind < kinds && originals[kind] != f->pMethods) ++kind;
+  if (kind == kinds) {
+    if (kinds == kKinds) std::abort();
+    originals[kind] = f->pMethods;
+    copies[kind] = *f->pMethods;
+    copies[kind].xWrite = write;
+    ++kinds;
+  }
+  f->pMethods = &copies[kind];
+  return rc;
+}
+
+void install(long afterWrites) {
+  real = sqlite3_vfs_find(nullptr);
+  shim = *real;
+  shim.zName = "killafter";
+  shim.xOpen = open;
+  writesLeft = afterWrites;
+  sqlite3_vfs_register(&shim, 1);
+}
+}  // namespace killafter
+
+// Runs the steps (the first `count` of them) in a child process; with killAfterWrites > 0 the
+// child is killed right after that many writes to the file.
+Child startProgram(const nwtest::TempDatabase& db, std::size_t count = steps().size(), long killAfterWrites = 0) {
   const std::wstring cs = db.connString();
-  return Child::spawn([cs](int fd) {
+  return Child::spawn([cs, count, killAfterWrites](int fd) {
+    if (killAfterWrites > 0) killafter::install(killAfterWrites);
     std::int32_t done = 0;
     try {
       long long shownUpTo = 0;
-      for (const Step& step : steps()) {
+      const std::vector<Step> all = steps();
+      for (std::size_t k = 0; k < count; ++k) {
+        const Step& step = all[k];
         if (step.ack) {
           nw::resident::acknowledgeBacklog(cs, shownUpTo);
         } else {
@@ -195,6 +249,33 @@ TEST_F(KilledWhileTheAlertIsUp, NothingRetiredIsLostAndNothingAcknowledgedComesB
         << "; after one more: " << show(model(n + 1));
   }
   EXPECT_GT(interrupted, 0) << "no kill fell inside the run";
+}
+
+// The same, killed right after each write in turn of the first checks and OKs: every instant
+// between two of their writes, not only those a random moment happens to hit.
+TEST_F(KilledWhileTheAlertIsUp, AfterEachWriteOfTheFirstChecksAndOksInTurn) {
+  constexpr std::size_t kSteps = 6;  // three checks, OK, two more checks
+  for (long writes = 1;; ++writes) {
+    SCOPED_TRACE("killed after write " + std::to_string(writes));
+    ASSERT_LT(writes, 1000) << "the steps never ran to their end";
+    nwtest::TempDatabase db;
+    seed(db);
+    Child program = startProgram(db, kSteps, writes);
+    const std::size_t n = reportsOf(program);
+    const nwtest::ChildEnd end = program.wait();
+    ASSERT_EQ(integrityCheck(db), L"ok");
+    const State got = read(db);
+    ASSERT_TRUE(got == model(n) || got == model(n + 1))
+        << n << " steps had returned; the file holds " << show(got) << "; after them: " << show(model(n))
+        << "; after one more: " << show(model(n + 1));
+    if (end.exited && end.code == 0) {
+      // Fewer writes than asked for: the steps ran to their end, and every write had its turn.
+      ASSERT_EQ(n, kSteps);
+      ASSERT_GT(writes, static_cast<long>(kSteps)) << "the steps wrote nothing";
+      break;
+    }
+    ASSERT_EQ(end.signal, SIGKILL) << "the program failed on its own: " << end.describe();
+  }
 }
 
 }  // namespace

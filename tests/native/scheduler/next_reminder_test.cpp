@@ -142,6 +142,13 @@ TEST(NextReminderTip, TakesInWhatComesBackBesideTheRows) {
   const UpcomingReminder outside[] = {{minuteNumber(at(10, 0)), L"fired already"},
                                       {minuteNumber(at(0, 0, {2025, 6, 11})), L"tomorrow"}};
   EXPECT_EQ(readNextReminderTip(db.connString(), span, outside), L"Nudgewell: next 02:30 PM from the table");
+
+  // The table's rows are listed first: two in a later minute count for nothing once an earlier
+  // one comes back beside them.
+  TempDatabase two;
+  two.insert(oneTime(L"2025-06-10", L"1430", L"first at half past two"));
+  two.insert(oneTime(L"2025-06-10", L"1430", L"second at half past two"));
+  EXPECT_EQ(readNextReminderTip(two.connString(), span, earlier), L"Nudgewell: next 11:15 AM Snoozed: tea");
 }
 
 TEST(NextReminderTip, SnoozesStillToComeBackAreReadFromTheFile) {

@@ -294,7 +294,8 @@ bool hasHorizontalScrollBar(HWND list) { return (GetWindowLongW(list, GWL_STYLE)
 
 // Dragged larger, the list and the tabs take the room; the legend, the buttons under the list
 // and the status line keep to the bottom, the buttons to the right; the columns then fit with
-// room to spare, and at the designed size they fit without a horizontal scroll bar.
+// room to spare, and at the designed size they fit without a horizontal scroll bar. Dragged
+// smaller, it stops at the designed size.
 TEST_F(ListTab, ALargerWindowGrowsTheListAndKeepsTheButtonsInTheCorner) {
   for (int i = 0; i < 40; ++i)  // more than the list shows: a vertical scroll bar
     insert({formatIsoDate(addDays(kToday, i)), L"0900", L"Row " + std::to_wstring(i), L"0", L"A"});
@@ -342,6 +343,14 @@ TEST_F(ListTab, ALargerWindowGrowsTheListAndKeepsTheButtonsInTheCorner) {
   EXPECT_GE(page.bottom, list.bottom) << "the page did not grow with the tab control";
   EXPECT_FALSE(hasHorizontalScrollBar(lst.hwnd()));
   EXPECT_EQ(lst.count(), 40);
+
+  // Dragged smaller than it was made, the border stops at the designed size.
+  SetWindowPos(f.hwnd(), nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+  nw::test::pumpFor(50);
+  RECT outer;
+  GetWindowRect(f.hwnd(), &outer);
+  EXPECT_GE(outer.right - outer.left, twipsToPixelsX(10005) - 1) << "smaller than designed";
+  EXPECT_GE(outer.bottom - outer.top, twipsToPixelsY(5865) - 1) << "smaller than designed";
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "MinuteFixture.h"
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
 #include "resident/frmStartup.h"
@@ -20,42 +21,8 @@
 
 namespace {
 
-class TickWithTheManagerOpen : public ::testing::Test {
+class TickWithTheManagerOpen : public restest::MinuteFixture {
  protected:
-  restest::ScratchFolder folder;
-  LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
-
-  void SetUp() override {
-    restest::dropQuitRequests();
-    store::createDatabase(folder / L"Nudgewell.mdb");
-    sConnString = makeConnString(folder.path());
-    setTestClock([this] { return now; });
-    tk::setBeepHandler([] {});
-    tk::setChimeHandler([](const std::wstring&) {});
-    tk::setMsgBoxHandler([](const std::wstring&, UINT, const std::wstring&) { return IDOK; });
-    frmStartup.startMinuteTimer();  // the minutes are counted from 10:00
-  }
-  void TearDown() override {
-    restest::cancelLater();
-    frmShowAlert.Unload();
-    frmReminders.Unload();
-    frmStartup.tmrMain.setEnabled(false);
-    tk::setMsgBoxHandler({});
-    tk::setBeepHandler({});
-    tk::setChimeHandler({});
-    clearTestClock();
-    sConnString.clear();
-  }
-
-  long long add(const wchar_t* date, const wchar_t* time, const wchar_t* text) {
-    store::Connection cn;
-    cn.Open(sConnString);
-    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values (?, ?, ?, '0', 'A')",
-               {store::Value(date), store::Value(time), store::Value(text)});
-    const long long pk = cn.lastInsertId();
-    cn.Close();
-    return pk;
-  }
   static int rowOf(long long pk) {
     for (int i = 1; i <= frmReminders.lstReminders.count() && i < static_cast<int>(arrReminderPk.size()); ++i)
       if (arrReminderPk[i] == pk) return i;
@@ -90,7 +57,7 @@ TEST_F(TickWithTheManagerOpen, TheListShowsTheFiredReminderRetiredAndKeepsTheSel
   });
   now.minute = 1;
   frmStartup.tmrMain_Timer();
-  ASSERT_TRUE(restest::waitFor([&] { return looked; }, 10000)) << "nothing ran after the tick";
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return looked; }, 10000)) << "nothing ran after the tick";
   EXPECT_TRUE(fired) << "the reminder did not fire";
   EXPECT_TRUE(retired) << "the open list still shows the fired reminder as active";
   EXPECT_TRUE(sameSelection) << "the refill moved the selection";
@@ -108,7 +75,7 @@ TEST_F(TickWithTheManagerOpen, AManagerThatIsNotLoadedStaysSo) {
   });
   now.minute = 1;
   frmStartup.tmrMain_Timer();
-  ASSERT_TRUE(restest::waitFor([&] { return looked; }, 10000));
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return looked; }, 10000));
   EXPECT_FALSE(managerLoaded) << "the tick loaded the manager window";
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MinuteFixture.h"
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
 #include "base/Text.h"
@@ -28,59 +29,20 @@
 
 namespace {
 
-// A click as the mouse makes it, through the message loop.
-void click(HWND control) {
-  RECT r{};
-  GetClientRect(control, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(control, WM_LBUTTONUP, 0, at);
-}
-
-class SnoozeTick : public ::testing::Test {
+class SnoozeTick : public restest::MinuteFixture {
  protected:
-  restest::ScratchFolder folder;
-  LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
-  std::vector<std::wstring> boxes;
   std::optional<DWORD> savedSetting = tk::readUserDword(L"SnoozeMinutes");
 
   void SetUp() override {
-    restest::dropQuitRequests();
     tk::deleteUserValue(L"SnoozeMinutes");  // the one-click default: 10 minutes
-    store::createDatabase(folder / L"Nudgewell.mdb");
-    sConnString = makeConnString(folder.path());
-    setTestClock([this] { return now; });
-    tk::setBeepHandler([] {});
-    tk::setChimeHandler([](const std::wstring&) {});
-    tk::setMsgBoxHandler([this](const std::wstring& text, UINT, const std::wstring&) {
-      boxes.push_back(text);
-      return IDOK;
-    });
-    frmStartup.startMinuteTimer();
+    restest::MinuteFixture::SetUp();
   }
   void TearDown() override {
-    restest::cancelLater();
-    frmShowAlert.Unload();
-    frmReminders.Unload();
-    frmStartup.tmrMain.setEnabled(false);
-    tk::setMsgBoxHandler({});
-    tk::setBeepHandler({});
-    tk::setChimeHandler({});
-    clearTestClock();
-    sConnString.clear();
+    restest::MinuteFixture::TearDown();
     if (savedSetting) tk::writeUserDword(L"SnoozeMinutes", *savedSetting);
     else tk::deleteUserValue(L"SnoozeMinutes");
   }
 
-  long long add(const wchar_t* date, const wchar_t* time, const wchar_t* text) {
-    store::Connection cn;
-    cn.Open(sConnString);
-    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values (?, ?, ?, '0', 'A')",
-               {store::Value(date), store::Value(time), store::Value(text)});
-    const long long pk = cn.lastInsertId();
-    cn.Close();
-    return pk;
-  }
   std::size_t snoozeRows() {
     store::Connection cn;
     cn.Open(sConnString);
@@ -95,12 +57,8 @@ class SnoozeTick : public ::testing::Test {
       ran = frmShowAlert.isShownModal();
       inside();
     });
-    // As the timer comes: at the start of the minute, so a snooze in it counts from there.
-    now.hour = hour;
-    now.minute = minute;
-    now.second = 0;
-    frmStartup.tmrMain_Timer();
-    restest::waitFor([] { return !frmShowAlert.isLoaded(); }, 5000);
+    tickAt(hour, minute, 0);  // as the timer comes: at the start of the minute, so a snooze in it counts from there
+    nw::test::pumpUntil([] { return !frmShowAlert.isLoaded(); }, 5000);
     restest::cancelLater();
     return ran;
   }
@@ -117,7 +75,7 @@ TEST_F(SnoozeTick, ItComesBackAtItsMinuteSayingWhenItWasFirstDueAndOkLetsItGo) {
   auto& lst = frmReminders.lstReminders;
   const std::wstring day = tk::formatLongDate({2024, 5, 10});
 
-  ASSERT_TRUE(tickWithAlert(10, 1, [] { click(frmShowAlert.lblSnooze.hwnd()); }));
+  ASSERT_TRUE(tickWithAlert(10, 1, [] { nw::test::clickCentre(frmShowAlert.lblSnooze.hwnd()); }));
   EXPECT_FALSE(frmShowAlert.isLoaded());
   EXPECT_TRUE(nw::resident::readBacklog(sConnString).empty()) << "the snooze left it in the backlog";
   // The one-time reminder fired and is retired, yet the list shows it active at 10:11.
@@ -137,7 +95,7 @@ TEST_F(SnoozeTick, ItComesBackAtItsMinuteSayingWhenItWasFirstDueAndOkLetsItGo) {
   ASSERT_TRUE(tickWithAlert(10, 11, [&] {
     text = frmShowAlert.txtReminder.text();
     activeWhileBack = lst.itemBold(rowOf(pk));
-    click(frmShowAlert.lblOK.hwnd());
+    nw::test::clickCentre(frmShowAlert.lblOK.hwnd());
   }));
   // Alone on the alert, it still has its line.
   EXPECT_EQ(text, L"Snoozed, first due: " + day + L", 10:01 AM\r\nstretch");
@@ -159,10 +117,10 @@ TEST_F(SnoozeTick, ASnoozeThatCannotBeWrittenIsToldAndWrittenAtTheNextCheck) {
     other.Open(sConnString);
     other.BeginTrans();
     other.Execute(L"update reminder_master set rm_text = rm_text");
-    click(frmShowAlert.lblSnooze.hwnd());
+    nw::test::clickCentre(frmShowAlert.lblSnooze.hwnd());
   }));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].rfind(L"Nudgewell could not snooze these reminders: ", 0), 0u) << toUtf8(boxes[0]);
+  EXPECT_EQ(boxes[0].text.rfind(L"Nudgewell could not snooze these reminders: ", 0), 0u) << toUtf8(boxes[0].text);
   other.RollbackTrans();
   other.Close();
   EXPECT_EQ(nw::resident::readBacklog(sConnString).size(), 1u);
@@ -176,7 +134,7 @@ TEST_F(SnoozeTick, ASnoozeThatCannotBeWrittenIsToldAndWrittenAtTheNextCheck) {
   std::wstring text;
   ASSERT_TRUE(tickWithAlert(10, 11, [&] {
     text = frmShowAlert.txtReminder.text();
-    click(frmShowAlert.lblOK.hwnd());
+    nw::test::clickCentre(frmShowAlert.lblOK.hwnd());
   }));
   EXPECT_NE(text.find(L"stretch"), std::wstring::npos);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MinuteFixture.h"
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
 #include "base/Text.h"
@@ -29,83 +30,22 @@ namespace {
 
 using restest::later;
 
-// Ends a modal alert that nothing else would end, so a broken test fails instead of hanging.
-bool g_watchdogFired = false;
-void CALLBACK watchdog(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  if (frmShowAlert.isLoaded()) {
-    g_watchdogFired = true;
-    frmShowAlert.Unload();
-  }
-}
-
 // A click on the alert's OK label as the mouse makes it, through the message loop.
-void clickOk() {
-  const HWND ok = frmShowAlert.lblOK.hwnd();
-  RECT r{};
-  GetClientRect(ok, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(ok, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(ok, WM_LBUTTONUP, 0, at);
-}
+void clickOk() { nw::test::clickCentre(frmShowAlert.lblOK.hwnd()); }
 
-struct Box {
-  std::wstring text, title;
-  UINT flags;
-};
-
-class Tick : public ::testing::Test {
+class Tick : public restest::MinuteFixture {
  protected:
-  restest::ScratchFolder folder;
-  std::wstring mdb = folder / L"Nudgewell.mdb";
-  LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
-  int beeps = 0;
-  std::vector<Box> boxes;
-  std::function<void()> onBox;  // runs while the (recorded) box is "open"
-  UINT_PTR watchdogTimer = 0;
+  std::function<void()> onBox;  // runs once while the next (recorded) box is "open"
 
   void SetUp() override {
-    restest::dropQuitRequests();
-    store::createDatabase(mdb);
-    sConnString = makeConnString(folder.path());
-    setTestClock([this] { return now; });
-    tk::setBeepHandler([this] { ++beeps; });
-    tk::setChimeHandler([](const std::wstring&) {});
-    tk::setMsgBoxHandler([this](const std::wstring& text, UINT flags, const std::wstring& title) {
-      boxes.push_back({text, title, flags});
+    restest::MinuteFixture::SetUp();
+    recorder.onShow = [this](const nw::test::MsgBoxRecorder::Call&) {
       if (onBox) {
         auto f = std::move(onBox);
         onBox = nullptr;
         f();
       }
-      return IDOK;
-    });
-    g_watchdogFired = false;
-    watchdogTimer = SetTimer(nullptr, 0, 20000, watchdog);
-    frmStartup.startMinuteTimer();  // the minutes are counted from 10:00
-  }
-
-  void TearDown() override {
-    KillTimer(nullptr, watchdogTimer);
-    EXPECT_FALSE(g_watchdogFired) << "an alert stayed open until the watchdog closed it";
-    frmShowAlert.Unload();
-    frmStartup.tmrMain.setEnabled(false);
-    tk::setMsgBoxHandler({});
-    tk::setBeepHandler({});
-    tk::setChimeHandler({});
-    clearTestClock();
-    sConnString.clear();
-  }
-
-  long long add(const wchar_t* date, const wchar_t* time, const wchar_t* text, const wchar_t* daily = L"0",
-                const wchar_t* status = L"A") {
-    store::Connection cn;
-    cn.Open(makeConnString(folder.path()));
-    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values (?, ?, ?, ?, ?)",
-               {store::Value(date), store::Value(time), store::Value(text), store::Value(daily), store::Value(status)});
-    long long pk = cn.lastInsertId();
-    cn.Close();
-    return pk;
+    };
   }
 
   std::wstring status(long long pk) {
@@ -118,13 +58,6 @@ class Tick : public ::testing::Test {
     rs.Close();
     cn.Close();
     return s;
-  }
-
-  void tickAt(int hour, int minute, int second = 30) {
-    now.hour = hour;
-    now.minute = minute;
-    now.second = second;
-    frmStartup.tmrMain_Timer();
   }
 };
 
@@ -228,6 +161,37 @@ TEST_F(Tick, SecondTickInTheSameMinuteLooksAtNothing) {
   EXPECT_EQ(beeps, 1);
   EXPECT_FALSE(frmShowAlert.isLoaded());
   EXPECT_EQ(status(daily), L"A");
+}
+
+// A one-time reminder saved for the minute the program has looked at already: the window's
+// write switches the timer off and on, which asks for that minute once more, so the next check
+// fires it and retires it; the daily one of that minute, shown already, does not come twice.
+TEST_F(Tick, AOneTimeReminderSavedInTheMinuteCheckedAlreadyFiresAtTheNextCheck) {
+  const long long daily = add(L"2024-05-10", L"1001", L"daily", L"1");
+  later([] { frmShowAlert.lblOK_Click(); });
+  tickAt(10, 1, 0);
+  ASSERT_EQ(beeps, 1);
+  now.second = 40;
+  long long saved = 0;
+  {
+    nw::manager::SchedulerPause pause;  // as the Add New tab's save holds it around its write
+    pause.hold();
+    saved = add(L"2024-05-10", L"1001", L"saved at 10:01:40");
+    pause.release();
+  }
+  std::wstring shownText;
+  later([&] {
+    shownText = frmShowAlert.txtReminder.text();
+    frmShowAlert.lblOK_Click();
+  });
+  now.second = 41;
+  frmStartup.tmrMain_Timer();  // the check the switch-on asks for
+  restest::cancelLater();
+  EXPECT_EQ(shownText, L"saved at 10:01:40");
+  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(status(saved), L"D");
+  EXPECT_EQ(status(daily), L"A");
+  EXPECT_TRUE(boxes.empty());
 }
 
 // ---- ticks inside an open alert ---------------------------------------------------------
@@ -543,7 +507,7 @@ TEST_F(Missed, AReminderDueAfterOkUnderAFailureBoxGetsItsOwnAlert) {
     sConnString = makeConnString(folder / L"gone");
     onBox = [&] {
       clickOk();
-      closedByOk = restest::waitFor([] { return !frmShowAlert.isLoaded(); }, 5000);
+      closedByOk = nw::test::pumpUntil([] { return !frmShowAlert.isLoaded(); }, 5000);
       sConnString = makeConnString(folder.path());
       later([&] {
         shown = frmShowAlert.txtReminder.text();
@@ -599,9 +563,9 @@ TEST_F(Missed, ALargeBacklogGoesIntoTheOneScrollingAlert) {
     // page-downs have been handled.
     bool paged = false;
     restest::later([&] { paged = true; });
-    EXPECT_TRUE(restest::waitFor([&] { return paged; }, 5000)) << "the page-downs were not handled";
+    EXPECT_TRUE(nw::test::pumpUntil([&] { return paged; }, 5000)) << "the page-downs were not handled";
     placeBefore = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
-    filled = restest::waitFor([] { return !frmShowAlert.txtReminder.filling(); }, 60000);
+    filled = nw::test::pumpUntil([] { return !frmShowAlert.txtReminder.filling(); }, 60000);
     placeAfter = SendMessageW(box, EM_GETFIRSTVISIBLELINE, 0, 0);
     text = frmShowAlert.txtReminder.text();
     scrolls = (GetWindowLongW(box, GWL_STYLE) & WS_VSCROLL) != 0 && SendMessageW(box, EM_GETLINECOUNT, 0, 0) > 20000;

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "MinuteFixture.h"
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
 #include "base/Text.h"
@@ -17,8 +19,10 @@
 #include "store/General.h"
 #include "store/Schema.h"
 #include "toolkit/App.h"
+#include "toolkit/UserSettings.h"
 #include "tray/PerchlightObject.h"
 #include "windows/manager/ReminderChanges.h"
+#include "windows/manager/frmReminders.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -28,24 +32,12 @@ struct ShellCall {
   std::string tip;
 };
 
-class TrayTip : public ::testing::Test {
+class TrayTip : public restest::MinuteFixture {
  protected:
-  restest::ScratchFolder folder;
-  LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
   std::vector<ShellCall> calls;
-  std::vector<std::wstring> boxes;
 
   void SetUp() override {
-    restest::dropQuitRequests();
-    store::createDatabase(folder / L"Nudgewell.mdb");
-    sConnString = makeConnString(folder.path());
-    setTestClock([this] { return now; });
-    tk::setBeepHandler([] {});
-    tk::setChimeHandler([](const std::wstring&) {});
-    tk::setMsgBoxHandler([this](const std::wstring& text, UINT, const std::wstring&) {
-      boxes.push_back(text);
-      return IDOK;
-    });
+    restest::MinuteFixture::SetUp();
     _Perchlight* raw = nullptr;
     ASSERT_EQ(nw::tray::Perchlight::create(
                   [this](DWORD message, NOTIFYICONDATAW* data) {
@@ -57,19 +49,11 @@ class TrayTip : public ::testing::Test {
     frmStartup.trayIcon.attach(raw);
     short shown = 0;
     frmStartup.trayIcon->Show(&shown);  // as step 4 of the start leaves it
-    frmStartup.startMinuteTimer();      // the minutes are counted from 10:00
   }
 
   void TearDown() override {
-    frmShowAlert.Unload();
-    frmStartup.tmrMain.setEnabled(false);
-    nw::manager::provideChangeListener({});
+    restest::MinuteFixture::TearDown();
     frmStartup.trayIcon.reset();
-    tk::setMsgBoxHandler({});
-    tk::setBeepHandler({});
-    tk::setChimeHandler({});
-    clearTestClock();
-    sConnString.clear();
   }
 
   void execute(const std::wstring& sql, const std::vector<store::Value>& params = {}) {
@@ -78,16 +62,12 @@ class TrayTip : public ::testing::Test {
     cn.Execute(sql, params);
     cn.Close();
   }
+  // One of the day (2024-05-10).
   void add(const wchar_t* time, const wchar_t* text, const wchar_t* daily = L"0") {
-    execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values (?, ?, ?, ?, 'A')",
-            {store::Value(L"2024-05-10"), store::Value(time), store::Value(text), store::Value(daily)});
+    restest::MinuteFixture::add(L"2024-05-10", time, text, daily);
   }
-  void tickAt(int hour, int minute) {
-    now.hour = hour;
-    now.minute = minute;
-    now.second = 0;
-    frmStartup.tmrMain_Timer();
-  }
+  // The tick at the start of that minute, as the timer comes.
+  void tickAt(int hour, int minute) { restest::MinuteFixture::tickAt(hour, minute, 0); }
   std::string lastTip() const { return calls.empty() ? std::string("<none>") : calls.back().tip; }
 };
 
@@ -98,10 +78,19 @@ TEST_F(TrayTip, FollowsTheChangesAndTheTicks) {
   EXPECT_EQ(lastTip(), "Nudgewell: next 10:30 AM Tea");
   EXPECT_EQ(calls.back().message, static_cast<DWORD>(NIM_MODIFY)) << "the shown icon's tooltip changes";
 
-  // A window deleted the next one.
-  execute(L"delete from reminder_master where rm_text = 'Tea'");
-  nw::manager::remindersChanged();
+  // The next one deleted in the manager window: ticked, Delete Checked, Yes.
+  frmReminders.Show(0);
+  auto& lst = frmReminders.lstReminders;
+  int row = 0;
+  for (int i = 1; i <= lst.count(); ++i)
+    if (lst.itemText(i, 0) == L"Tea...") row = i;  // the list cuts what a row shows
+  ASSERT_NE(row, 0) << "the manager does not list Tea";
+  lst.setChecked(row, true);
+  frmReminders.cmdDelete.click();  // the recorder answers the question with Yes
+  ASSERT_EQ(boxes.size(), 1u) << "Delete Checked asked nothing";
+  EXPECT_EQ(boxes[0].flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
   EXPECT_EQ(lastTip(), "Nudgewell: next 11:00 AM Walk");
+  frmReminders.Unload();
 
   // Something written behind the program's back shows at the next tick.
   add(L"1015", L"Call");
@@ -112,7 +101,7 @@ TEST_F(TrayTip, FollowsTheChangesAndTheTicks) {
   const std::size_t before = calls.size();
   tickAt(10, 2);
   EXPECT_EQ(calls.size(), before);
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(boxes.size(), 1u) << "a box beside Delete Checked's question";
 }
 
 TEST_F(TrayTip, TheTickThatFiresOneMovesItOnBeforeTheAlertWaits) {
@@ -144,6 +133,25 @@ TEST_F(TrayTip, AnyScriptReachesTheRecordAsTyped) {
   add(L"1030", text.c_str());
   frmStartup.startTrayTip();
   EXPECT_EQ(lastTip(), toUtf8(L"Nudgewell: next 10:30 AM " + text));
+}
+
+// A click on the alert's snooze button names the snoozed message at once, before any tick:
+// it comes back ahead of the next reminder of the day.
+TEST_F(TrayTip, ASnoozeOnTheAlertIsNamedWithoutATick) {
+  const std::optional<DWORD> saved = tk::readUserDword(L"SnoozeMinutes");
+  tk::deleteUserValue(L"SnoozeMinutes");  // the one-click default: 10 minutes
+  add(L"1001", L"Stretch");
+  add(L"1100", L"Walk");
+  frmStartup.startTrayTip();
+  restest::later([] { nw::test::clickCentre(frmShowAlert.lblSnooze.hwnd()); });
+  tickAt(10, 1);
+  nw::test::pumpUntil([] { return !frmShowAlert.isLoaded(); }, 5000);
+  restest::cancelLater();
+  if (saved) tk::writeUserDword(L"SnoozeMinutes", *saved);
+  else tk::deleteUserValue(L"SnoozeMinutes");
+  ASSERT_FALSE(frmShowAlert.isLoaded()) << "the snooze did not close the alert";
+  EXPECT_EQ(lastTip(), "Nudgewell: next 10:11 AM Stretch");
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(TrayTip, AFileThatCannotBeReadKeepsTheTipWithoutABox) {
