@@ -21,9 +21,8 @@ std::optional<std::wstring> checkEntry(Date chosen, Date today, const std::wstri
   return std::nullopt;
 }
 
-bool applyMessageKey(wchar_t& ch) noexcept {
+void applyMessageKey(wchar_t& ch) noexcept {
   if (ch == L'\'') ch = L'`';
-  return ch == L'\r';
 }
 
 std::wstring storedTime(int hour, int minute) {

@@ -37,9 +37,9 @@ inline constexpr const wchar_t* kUpdateSql =
 // Only spaces count as empty; the length is the untrimmed text's, in UTF-16 units.
 std::optional<std::wstring> checkEntry(Date chosen, Date today, const std::wstring& text);
 
-// The message boxes' key rule: an apostrophe becomes a back-quote; true when the character is
-// Enter, after which one Tab is to be queued so the focus moves on past the line break.
-bool applyMessageKey(wchar_t& ch) noexcept;
+// The message boxes' key rule: an apostrophe becomes a back-quote; everything else, Enter
+// included, goes in as typed (Enter is a line break and the focus stays in the box; Tab moves on).
+void applyMessageKey(wchar_t& ch) noexcept;
 
 // One reminder as it is written.
 struct ReminderValues {

@@ -178,5 +178,5 @@ void FrmReminderEdit::cmdSave_Click() {
 void FrmReminderEdit::cmdCancel_Click() { Unload(); }
 
 void FrmReminderEdit::txtReminderText_KeyPress(wchar_t& ch) {
-  if (nw::manager::applyMessageKey(ch)) tk::SendKeys(L"{TAB}");
+  nw::manager::applyMessageKey(ch);
 }

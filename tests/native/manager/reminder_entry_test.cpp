@@ -60,15 +60,14 @@ TEST(CheckEntry, FirstFailingCheckInOrder) {
   }
 }
 
-TEST(MessageKey, ApostropheBecomesBackquoteAndEnterAsksForTab) {
+TEST(MessageKey, ApostropheBecomesBackquoteAndEverythingElseGoesInAsTyped) {
   struct Case {
     wchar_t in, out;
-    bool tab;
-  } cases[] = {{L'\'', L'`', false}, {L'\r', L'\r', true}, {L'a', L'a', false},
-               {L'"', L'"', false},  {L'`', L'`', false},  {L'\x2019', L'\x2019', false}};
+  } cases[] = {{L'\'', L'`'}, {L'\r', L'\r'}, {L'\n', L'\n'}, {L'\t', L'\t'}, {L'a', L'a'},
+               {L'"', L'"'},  {L'`', L'`'},   {L'\x2019', L'\x2019'}};
   for (const Case& c : cases) {
     wchar_t ch = c.in;
-    EXPECT_EQ(m::applyMessageKey(ch), c.tab) << int(c.in);
+    m::applyMessageKey(ch);
     EXPECT_EQ(ch, c.out) << int(c.in);
   }
 }

@@ -127,14 +127,14 @@ TEST_F(AddTab, PastedTextIsStoredExactly) {
   EXPECT_EQ(count(), 3);
 }
 
-TEST_F(AddTab, TypedApostropheBecomesBackquoteAndEnterMovesToRemindMeDaily) {
+TEST_F(AddTab, TypedApostropheBecomesBackquoteAndEnterStaysInTheBox) {
   SetForegroundWindow(f.hwnd());
   f.txtReminderText.setText(L"");
   typeInto(f.txtReminderText.hwnd(), L"it's");
   EXPECT_EQ(f.txtReminderText.text(), L"it`s");
   typeInto(f.txtReminderText.hwnd(), L"{ENTER}");
-  EXPECT_TRUE(nw::test::pumpUntil([] { return GetFocus() == f.chkDaily.hwnd(); }, 3000))
-      << "focus is on " << GetFocus();
+  nw::test::pumpFor(100);
+  EXPECT_EQ(GetFocus(), f.txtReminderText.hwnd()) << "focus is on " << GetFocus();
   EXPECT_EQ(f.txtReminderText.text(), L"it`s\r\n");
 
   enter(kToday, 8, 15, f.txtReminderText.text() + L"done", false);

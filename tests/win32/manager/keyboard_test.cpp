@@ -175,51 +175,68 @@ TEST_F(ManagerKeys, EscapeInTheNewMessageKeepsThePageAndWhatWasTypedAndTheSaveSt
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
 }
 
-// Enter in the message box breaks the line and moves on to "Remind Me Daily"; a user who comes
-// back with Shift+Tab to write the next line must find the first one still there, with the
-// caret after it, not selected for the next key to overwrite.
-TEST_F(ManagerKeys, BackInTheNewMessageAfterEnterTheNextLineGoesOnAfterTheFirst) {
+// Enter in the message box breaks the line and the focus stays in the box, so the next line
+// goes in after it: the space of the second line must not reach "Remind Me Daily". Tab moves
+// on, and back in the caret is after the text, not selecting it for the next key to overwrite.
+TEST_F(ManagerKeys, EnterInTheNewMessageBreaksTheLineAndTheNextLineGoesInToo) {
   openManager();
   pressKey(VK_TAB, kCtrl);
   ASSERT_EQ(frmReminders.tbReminder.tab(), 1);
   tabTo(L"txtReminderText");
-  nw::test::typeKeys(L"buy milk{ENTER}");
+  nw::test::typeKeys(L"Line one{ENTER}Line");
+  pressKey(VK_SPACE);
+  nw::test::typeKeys(L"two");
   nw::test::pumpFor(50);
-  ASSERT_EQ(focused(), L"chkDaily");
-  pressKey(VK_TAB, kShift);
-  ASSERT_EQ(focused(), L"txtReminderText");
-  nw::test::typeKeys(L"and bread");
-  EXPECT_EQ(frmReminders.txtReminderText.text(), L"buy milk\r\nand bread");
+  EXPECT_EQ(focused(), L"txtReminderText");
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"Line one\r\nLine two");
+  EXPECT_EQ(frmReminders.chkDaily.value(), 0) << "the space ticked Remind Me Daily";
 
-  // Round the whole window and back in with Tab: still nothing is lost.
+  // Tab moves on as before; round the whole window and back in, nothing is lost.
+  pressKey(VK_TAB);
+  EXPECT_EQ(focused(), L"chkDaily");
   tabTo(L"cmdHide");
   tabTo(L"txtReminderText");
   nw::test::typeKeys(L".");
-  EXPECT_EQ(frmReminders.txtReminderText.text(), L"buy milk\r\nand bread.");
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"Line one\r\nLine two.");
+
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : std::string(boxes_[0].text.begin(), boxes_[0].text.end()));
+  const std::vector<long long> stored = keys();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(row(stored[0]).text.asText(), L"Line one\r\nLine two.");
+  EXPECT_EQ(row(stored[0]).daily.asText(), L"0");
 }
 
-TEST_F(ManagerKeys, BackInTheEditedMessageAfterEnterTheTextIsStillThere) {
+TEST_F(ManagerKeys, EnterInTheEditedMessageBreaksTheLineAndTheSaveKeepsBothLines) {
   const long long pk = insert({L"2024-03-20", L"0915", L"call mum", L"0", L"A"});
   openManager();
   tabTo(L"lstReminders");
   pressKey(VK_HOME);
-  std::wstring afterEnter, afterTyping;
+  std::wstring afterTyping, focusAfterTyping;
+  int dailyAfterTyping = -1;
   ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
                          [&] {
                            pressKey(VK_TAB);
                            pressKey(VK_TAB);  // the message box
                            pressKey(VK_END);
-                           nw::test::typeKeys(L" at six{ENTER}");
+                           nw::test::typeKeys(L" at six{ENTER}bring");
+                           pressKey(VK_SPACE);
+                           nw::test::typeKeys(L"cake");
                            nw::test::pumpFor(50);
-                           afterEnter = frmReminderEdit.txtReminderText.text();
-                           pressKey(VK_TAB, kShift);
-                           nw::test::typeKeys(L"bring cake");
                            afterTyping = frmReminderEdit.txtReminderText.text();
-                           pressKey(VK_ESCAPE);
+                           focusAfterTyping = GetFocus() == frmReminderEdit.txtReminderText.hwnd() ? L"txt" : L"?";
+                           dailyAfterTyping = frmReminderEdit.chkDaily.value();
+                           // Tab past Remind Me Daily, the repeat list and the disable box to Save.
+                           for (int i = 0; i < 4; ++i) pressKey(VK_TAB);
+                           pressKey(VK_RETURN);
                          }));
-  EXPECT_EQ(afterEnter, L"call mum at six\r\n");
   EXPECT_EQ(afterTyping, L"call mum at six\r\nbring cake");
-  EXPECT_EQ(row(pk).text.asText(), L"call mum");
+  EXPECT_EQ(focusAfterTyping, L"txt") << "Enter moved the focus out of the message box";
+  EXPECT_EQ(dailyAfterTyping, 0) << "the space ticked Remind Me Daily";
+  EXPECT_FALSE(frmReminderEdit.isLoaded());
+  EXPECT_EQ(row(pk).text.asText(), L"call mum at six\r\nbring cake");
+  EXPECT_EQ(row(pk).daily.asText(), L"0");
 }
 
 TEST_F(ManagerKeys, AltF4ClosesTheManagerAsItsCloseBoxDoes) {
