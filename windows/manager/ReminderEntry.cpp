@@ -21,6 +21,14 @@ std::optional<std::wstring> checkEntry(Date chosen, Date today, const std::wstri
   return std::nullopt;
 }
 
+std::optional<std::wstring> checkEntry(const ReminderInput& input, const LocalDateTime& now, bool active) {
+  if (dateDiffDays(now.date, input.date) < 0) return std::wstring(kMsgPastDate);
+  if (active && input.repeat == Repeat::None && input.date == now.date &&
+      input.hour * 60 + input.minute < now.hour * 60 + now.minute)
+    return std::wstring(kMsgPastTime);
+  return checkEntry(input.date, now.date, input.text);
+}
+
 void applyMessageKey(wchar_t& ch) noexcept {
   if (ch == L'\'') ch = L'`';
 }
@@ -70,7 +78,7 @@ Placement placementOf(const ReminderInput& input, Date anchor, const LocalDateTi
 // (with the row's key for an update). A failure at any point, a kill included, leaves neither.
 std::optional<std::wstring> save(const std::wstring& connString, const LocalDateTime& now, const ReminderInput& input,
                                  ReminderValues values, Date anchor, const long long* pk, SchedulerPause& pause) {
-  if (std::optional<std::wstring> refusal = checkEntry(input.date, now.date, input.text)) return refusal;
+  if (std::optional<std::wstring> refusal = checkEntry(input, now, values.status == L"A")) return refusal;
   const Placement placed = placementOf(input, anchor, now);
   values.date = placed.date;
   values.daily = input.daily();

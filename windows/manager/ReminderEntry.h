@@ -16,6 +16,7 @@ namespace nw::manager {
 
 inline constexpr const wchar_t* kMsgPastDate =
     L"Please choose Reminder Date equals to or more than the Current Date ";
+inline constexpr const wchar_t* kMsgPastTime = L"Please choose a Reminder Time later than the current time.";
 inline constexpr const wchar_t* kMsgEmptyText = L"Please enter Reminder Text.";
 inline constexpr const wchar_t* kMsgTooLong = L"Reminder can have maximum of 250 characters.";
 inline constexpr const wchar_t* kMsgNotFound =
@@ -36,6 +37,13 @@ inline constexpr const wchar_t* kUpdateSql =
 // The first check that fails, in the order date, empty text, length; nullopt when all pass.
 // Only spaces count as empty; the length is the untrimmed text's, in UTF-16 units.
 std::optional<std::wstring> checkEntry(Date chosen, Date today, const std::wstring& text);
+
+struct ReminderInput;
+// The checks of a save, in the order date, time, empty text, length. The time check refuses a
+// one-time reminder saved active for today at a minute that has gone by: it would never fire.
+// The current minute passes (the reminder fires at once); a daily or repeating reminder passes
+// (its next day is stored), and so does one saved disabled.
+std::optional<std::wstring> checkEntry(const ReminderInput& input, const LocalDateTime& now, bool active);
 
 // The message boxes' key rule: an apostrophe becomes a back-quote; everything else, Enter
 // included, goes in as typed (Enter is a line break and the focus stays in the box; Tab moves on).

@@ -108,8 +108,8 @@ TEST_F(RepeatSave, EachRuleStoresItsNextDueDayAndKeepsItsRuleWithTheChosenDate) 
   } cases[] = {
       {"once", {kFriday, 8, 0, 0}, {kFriday, 9, 0, L"once", Repeat::None},
        {L"2024-03-15", L"0900", L"once", L"0", L"A"}},
-      {"once, today after its time: as always, its date", {kFriday, 10, 0, 0}, {kFriday, 9, 0, L"late", Repeat::None},
-       {L"2024-03-15", L"0900", L"late", L"0", L"A"}},
+      {"once, today in its very minute: its date (it fires at once)", {kFriday, 9, 0, 0},
+       {kFriday, 9, 0, L"now", Repeat::None}, {L"2024-03-15", L"0900", L"now", L"0", L"A"}},
       {"daily keeps the date it always had", {kFriday, 10, 0, 0}, {{2024, 3, 20}, 9, 0, L"pills", Repeat::Daily},
        {L"2024-03-20", L"0900", L"pills", L"1", L"A"}},
       {"weekdays from a Friday before its time", {kFriday, 8, 0, 0}, {kFriday, 9, 0, L"standup", Repeat::Weekdays},

@@ -178,7 +178,7 @@ TEST_F(EditWindow, ChecksRefuseAndTheWindowStaysOpen) {
   };
   for (const Case& c : cases) {
     boxes_.clear();
-    const long long pk = prepare({L"2024-03-20", L"0900", L"unchanged", L"0", L"A"});
+    const long long pk = prepare({L"2024-03-20", L"1000", L"unchanged", L"0", L"A"});
     bool stayedOpen = false;
     edit([&] {
       e.dtpReminderDate.setValue(LocalDateTime{c.date, 0, 0, 0});

@@ -410,6 +410,84 @@ TEST_F(ManagerKeys, AltF4ClosesTheEditWindowAsCancelDoes) {
   EXPECT_TRUE(frmReminders.isLoaded());
 }
 
+// ---- a time gone by today ----------------------------------------------------------------
+
+// The time picker keeps the time at which the manager was opened: saved later, a one-time
+// reminder for today at that time is refused rather than stored active to never fire. A daily
+// one is saved (its next day comes), and so is one for the current minute, which fires at once.
+TEST_F(ManagerKeys, TheAddTabRefusesAOneTimeReminderForAMinuteGoneByToday) {
+  openManager();  // at 09:41: the picker shows 09:41
+  clock_->set({kToday, 9, 50, 0});
+  pressKey(VK_TAB, kCtrl);
+  ASSERT_EQ(frmReminders.tbReminder.tab(), 1);
+  tabTo(L"txtReminderText");
+  nw::test::typeKeys(L"Tea");
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Please choose a Reminder Time later than the current time.");
+  EXPECT_EQ(boxes_[0].flags, 0u);
+  EXPECT_EQ(boxes_[0].title, L"Nudgewell");
+  EXPECT_FALSE(boxes_[0].timerOn);  // a refusal never touches the scheduler
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"Tea");
+
+  // Daily: it comes tomorrow at 09:41.
+  tabTo(L"chkDaily");
+  pressKey(VK_SPACE);
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  ASSERT_EQ(boxes_.size(), 1u) << std::string(boxes_.back().text.begin(), boxes_.back().text.end());
+  ASSERT_EQ(count(), 1);
+  EXPECT_EQ(row(keys()[0]).daily.asText(), L"1");
+  EXPECT_EQ(row(keys()[0]).time.asText(), L"0941");
+
+  // One-time in the current minute, late in it: saved, to fire at once.
+  clock_->set({kToday, 9, 41, 59});
+  pressKey(VK_TAB, kCtrl);
+  ASSERT_EQ(frmReminders.tbReminder.tab(), 1);
+  tabTo(L"chkDaily");
+  pressKey(VK_SPACE);
+  ASSERT_EQ(frmReminders.chkDaily.value(), 0);
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  ASSERT_EQ(boxes_.size(), 1u) << std::string(boxes_.back().text.begin(), boxes_.back().text.end());
+  ASSERT_EQ(count(), 2);
+  const StoredRow once = row(keys()[1]);
+  EXPECT_EQ(once.date.asText(), formatIsoDate(kToday));
+  EXPECT_EQ(once.time.asText(), L"0941");
+  EXPECT_EQ(once.daily.asText(), L"0");
+  EXPECT_EQ(once.status.asText(), L"A");
+}
+
+// The edit window refuses the same save; disabling such a reminder still goes in.
+TEST_F(ManagerKeys, TheEditWindowRefusesAOneTimeReminderForAMinuteGoneByTodayButDisablesIt) {
+  const long long pk = insert({formatIsoDate(kToday), L"0930", L"too late", L"0", L"A"});
+  openManager();
+  tabTo(L"lstReminders");
+  pressKey(VK_HOME);
+  bool stayedOpen = false;
+  ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
+                         [&] {
+                           // Round the fields to Save: date, time, message, daily, repeat, disable.
+                           for (int i = 0; i < 6; ++i) pressKey(VK_TAB);
+                           pressKey(VK_RETURN);
+                           stayedOpen = frmReminderEdit.isLoaded();
+                           pressKey(VK_TAB, kShift);  // back on "Disable this Reminder"
+                           pressKey(VK_SPACE);
+                           pressKey(VK_TAB);
+                           pressKey(VK_RETURN);
+                         }));
+  ASSERT_GE(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Please choose a Reminder Time later than the current time.");
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_FALSE(frmReminderEdit.isLoaded()) << "the disabling save did not go in";
+  EXPECT_EQ(row(pk).status.asText(), L"D");
+  EXPECT_EQ(row(pk).time.asText(), L"0930");
+}
+
 // ---- the edit window ---------------------------------------------------------------------
 
 struct EscapeCase {
