@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Dates.h"
@@ -46,6 +47,10 @@ std::vector<SnoozeRow> readUnreleasedSnoozes(Connection& cn);
 // For each reminder that has a snooze row (come back or not), the latest minute it comes back.
 // Empty when the file has no snooze table.
 std::map<long long, LocalDateTime> snoozedUntilByReminder(Connection& cn);
+
+// The snooze rows of the reminder pk, oldest first: each one's key and whether it has come
+// back. None when the file has no snooze table.
+std::vector<std::pair<long long, bool>> snoozesOf(Connection& cn, long long pk);
 
 // The reminder pk was deleted or saved anew: its snoozes that have not come back yet go (on
 // cn, inside the caller's transaction if one is open). Nothing when the file has no snooze

@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "resident/core/AlertBacklog.h"
+#include "resident/core/MinuteCheck.h"
+#include "store/Connection.h"
 #include "store/General.h"
+#include "store/Repeats.h"
+#include "store/Snoozes.h"
 #include "tests/win32/manager/ManagerTest.h"
 #include "toolkit/App.h"
 #include "windows/manager/frmReminderEdit.h"
@@ -486,6 +491,147 @@ TEST_F(ManagerKeys, TheEditWindowRefusesAOneTimeReminderForAMinuteGoneByTodayBut
   EXPECT_FALSE(frmReminderEdit.isLoaded()) << "the disabling save did not go in";
   EXPECT_EQ(row(pk).status.asText(), L"D");
   EXPECT_EQ(row(pk).time.asText(), L"0930");
+}
+
+// ---- a check while the edit window is open ----------------------------------------------
+
+// The minute check of 09:42 as the scheduler runs it, then OK on its alert. Answers how many
+// reminders it found.
+int checkAndAcknowledge(int hour, int minute) {
+  const nw::resident::MinuteCheckResult due = nw::resident::checkMinutes(sConnString, LocalDateTime{kToday, hour, minute, 0});
+  long long upTo = 0;
+  for (const auto& e : due.entries) upTo = std::max(upTo, e.id);
+  if (upTo) nw::resident::acknowledgeBacklog(sConnString, upTo);
+  return static_cast<int>(due.entries.size());
+}
+
+// What the scheduler looks at after every save: the minute it checked last, once more.
+bool recheckFinds(int hour, int minute) {
+  const long long n = nw::resident::minuteNumber(LocalDateTime{kToday, hour, minute, 0});
+  nw::resident::MinuteSpan again{n, n, n};
+  again.oneTimeOnly = true;
+  return nw::resident::checkMinutes(sConnString, again).found;
+}
+
+// The edit window is opened at 09:41 on a reminder due at 09:42 and left open; the alert comes
+// and goes with OK; the user adds a word (and unticks "Remind Me Daily" of the daily one) and
+// saves. The check's doing stands, the message alone is saved, the window says so, and the
+// minute looked at once more after the save finds nothing to fire a second time.
+TEST_F(ManagerKeys, AnEditWindowOpenAcrossItsRemindersAlertSavesTheMessageAloneAndNothingFiresAgain) {
+  struct Case {
+    const char* what;
+    StoredRow stored;
+    bool weekly;
+    bool untickDaily;
+    std::wstring date, daily, status;  // as the check left them
+  } cases[] = {
+      {"one-time", {formatIsoDate(kToday), L"0942", L"call the bank", L"0", L"A"}, false, false, formatIsoDate(kToday),
+       L"0", L"D"},
+      {"weekly", {formatIsoDate(kToday), L"0942", L"call the bank", L"0", L"A"}, true, false,
+       formatIsoDate(addDays(kToday, 7)), L"0", L"A"},
+      {"daily, made one-time", {formatIsoDate(kToday), L"0942", L"call the bank", L"1", L"A"}, false, true,
+       formatIsoDate(kToday), L"1", L"A"},
+  };
+  openManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock_->set({kToday, 9, 41, 0});
+    boxes_.clear();
+    execute(L"delete from reminder_master");
+    const long long pk = insert(c.stored);
+    if (c.weekly) {
+      store::Connection cn;
+      cn.Open(sConnString);
+      store::writeRepeatRule(cn, pk, {Repeat::Weekly, kToday});
+    }
+    tabTo(L"cmdRefresh");
+    pressKey(VK_RETURN);
+    tabTo(L"lstReminders");
+    pressKey(VK_HOME);
+    int found = 0;
+    ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
+                           [&] {
+                             clock_->set({kToday, 9, 42, 20});
+                             found = checkAndAcknowledge(9, 42);
+                             pressKey(VK_TAB);
+                             pressKey(VK_TAB);  // the message box
+                             pressKey(VK_END);
+                             nw::test::typeKeys(L" now");
+                             pressKey(VK_TAB);  // Remind Me Daily
+                             if (c.untickDaily) pressKey(VK_SPACE);
+                             for (int i = 0; i < 3; ++i) pressKey(VK_TAB);  // the repeat, Disable, Save
+                             pressKey(VK_RETURN);
+                           }));
+    EXPECT_EQ(found, 1) << "the check did not fire it";
+    EXPECT_FALSE(frmReminderEdit.isLoaded());
+    EXPECT_EQ(boxes_.size(), 1u);
+    if (!boxes_.empty()) {
+      EXPECT_EQ(boxes_[0].text, L"This reminder has fired since this window was opened, so only its message was saved.");
+      EXPECT_EQ(boxes_[0].title, L"Nudgewell");
+    }
+    const StoredRow r = row(pk);
+    EXPECT_EQ(r.text.asText(), L"call the bank now");
+    EXPECT_EQ(r.date.asText(), c.date);
+    EXPECT_EQ(r.time.asText(), L"0942");
+    EXPECT_EQ(r.daily.asText(), c.daily);
+    EXPECT_EQ(r.status.asText(), c.status);
+    EXPECT_FALSE(recheckFinds(9, 42)) << "the save made it fire a second time in its minute";
+  }
+}
+
+// A one-time reminder snoozed on the alert is listed as active at the minute it comes back;
+// the edit window shows it the same way, and a save keeps it coming, once, at that minute.
+TEST_F(ManagerKeys, ASnoozedReminderShowsInTheEditWindowAsListedAndASaveKeepsItComingOnce) {
+  const long long pk = insert({formatIsoDate(kToday), L"0930", L"call the bank", L"0", L"D"});
+  execute(store::kCreateSnoozeTableSql);
+  execute(L"insert into alert_snooze (as_rm_pk, as_kind, as_date, as_time, as_text, as_until_date, as_until_time) "
+          L"values (" + std::to_wstring(pk) + L", 'D', '" + formatIsoDate(kToday) + L"', '0930', 'call the bank', '" +
+          formatIsoDate(kToday) + L"', '0951')");
+  openManager();
+  ASSERT_EQ(listRowOf(pk), 1);
+  EXPECT_TRUE(frmReminders.lstReminders.itemBold(1));
+  EXPECT_EQ(frmReminders.lstReminders.itemText(1, 2), L"09:51 AM");
+  tabTo(L"lstReminders");
+  pressKey(VK_HOME);
+  Date shownDate;
+  int shownMinutes = -1;
+  std::wstring caption;
+  bool saveVisible = false, messageEnabled = false;
+  ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
+                         [&] {
+                           shownDate = frmReminderEdit.dtpReminderDate.value().date;
+                           shownMinutes = frmReminderEdit.dtpReminderTime.hour() * 60 +
+                                          frmReminderEdit.dtpReminderTime.minute();
+                           caption = frmReminderEdit.chkDisable.caption();
+                           saveVisible = frmReminderEdit.cmdSave.visible();
+                           messageEnabled = frmReminderEdit.txtReminderText.enabled();
+                           pressKey(VK_TAB);
+                           pressKey(VK_TAB);  // the message box
+                           pressKey(VK_END);
+                           nw::test::typeKeys(L" back");
+                           for (int i = 0; i < 4; ++i) pressKey(VK_TAB);  // to Save
+                           pressKey(VK_RETURN);
+                         }));
+  EXPECT_EQ(shownDate, kToday);
+  EXPECT_EQ(shownMinutes, 9 * 60 + 51);
+  EXPECT_EQ(caption, L"Disable this Reminder");
+  EXPECT_TRUE(saveVisible);
+  EXPECT_TRUE(messageEnabled);
+  EXPECT_FALSE(frmReminderEdit.isLoaded()) << "the save did not go in";
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : std::string(boxes_[0].text.begin(), boxes_[0].text.end()));
+  const StoredRow r = row(pk);
+  EXPECT_EQ(r.text.asText(), L"call the bank back");
+  EXPECT_EQ(r.time.asText(), L"0951");
+  EXPECT_EQ(r.status.asText(), L"A");
+  ASSERT_NE(listRowOf(pk), 0);
+  EXPECT_TRUE(frmReminders.lstReminders.itemBold(listRowOf(pk)));
+  EXPECT_EQ(frmReminders.lstReminders.itemText(listRowOf(pk), 2), L"09:51 AM");
+
+  // It comes at 09:51, once: not a second time from its snooze, nor again in that minute.
+  EXPECT_EQ(checkAndAcknowledge(9, 50), 0);
+  EXPECT_EQ(checkAndAcknowledge(9, 51), 1);
+  EXPECT_FALSE(recheckFinds(9, 51));
+  EXPECT_EQ(checkAndAcknowledge(9, 52), 0);
 }
 
 // ---- the edit window ---------------------------------------------------------------------
