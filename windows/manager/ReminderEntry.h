@@ -76,7 +76,8 @@ void updateReminder(store::Connection& cn, long long pk, const ReminderValues& v
 // The add tab and the edit window save the same way: check what was typed, open the database,
 // hold the scheduler still, write, let it go, close. The window gathers its fields, calls one
 // of these with a pause of its own and shows the answer. A refusal of the input check comes
-// back as its message, and neither the database nor the scheduler is touched. A failing
+// back as its message, and nothing is written nor the scheduler touched (the edit window's
+// save reads the row first, to see whether a check came to it meanwhile). A failing
 // database raises RunError; when the write itself failed the pause is still held, so the
 // window shows the error before it lets the scheduler run again.
 
