@@ -135,6 +135,16 @@ void keepSnoozesThrough(Connection& cn, long long pk, const std::wstring& rowBef
              {Value(pk), Value(rowBefore)});
 }
 
+std::vector<std::pair<long long, bool>> snoozesOf(Connection& cn, long long pk) {
+  std::vector<std::pair<long long, bool>> rows;
+  if (!hasTable(cn, kSnoozeTable)) return rows;
+  Recordset rs;
+  rs.Open(L"select as_pk, as_ab_pk from alert_snooze where as_rm_pk = ? order by as_pk", cn, adOpenForwardOnly,
+          adLockReadOnly, adCmdUnspecified, {Value(pk)});
+  for (; !rs.eof(); rs.MoveNext()) rows.emplace_back(rs.Fields(L"as_pk").asInteger(), !rs.Fields(L"as_ab_pk").isNull());
+  return rows;
+}
+
 void forgetPendingSnoozes(Connection& cn, long long pk) {
   if (hasTable(cn, kSnoozeTable))
     cn.Execute(L"delete from alert_snooze where as_rm_pk = ? and as_ab_pk is null", {Value(pk)});

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Dates.h"
@@ -72,6 +73,10 @@ std::map<long long, LocalDateTime> snoozedUntilByReminder(Connection& cn);
 // it was. Nothing when the file has no snooze table (rowBefore is then empty).
 std::wstring reminderRowImage(Connection& cn, long long pk);
 void keepSnoozesThrough(Connection& cn, long long pk, const std::wstring& rowBefore);
+
+// The snooze rows of the reminder pk, oldest first: each one's key and whether it has come
+// back. None when the file has no snooze table.
+std::vector<std::pair<long long, bool>> snoozesOf(Connection& cn, long long pk);
 
 // The reminder pk was deleted or saved anew: its snoozes that have not come back yet go (on
 // cn, inside the caller's transaction if one is open). Nothing when the file has no snooze

@@ -90,8 +90,8 @@ void focusByKeyboard(Control& control) {
   SetFocus(h);
   if (SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
     if (GetWindowLongW(h, GWL_STYLE) & ES_MULTILINE) {
-      // A message box is left with Enter and come back to for its next line: the caret goes
-      // after what is written, so the next key adds to it instead of replacing all of it.
+      // A message box left with Tab and come back to: the caret goes after what is written,
+      // so the next key adds to it instead of replacing all of it.
       const int end = GetWindowTextLengthW(h);
       SendMessageW(h, EM_SETSEL, end, end);
       SendMessageW(h, EM_SCROLLCARET, 0, 0);

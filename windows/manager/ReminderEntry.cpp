@@ -1,5 +1,6 @@
 #include "windows/manager/ReminderEntry.h"
 
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -21,9 +22,16 @@ std::optional<std::wstring> checkEntry(Date chosen, Date today, const std::wstri
   return std::nullopt;
 }
 
-bool applyMessageKey(wchar_t& ch) noexcept {
+std::optional<std::wstring> checkEntry(const ReminderInput& input, const LocalDateTime& now, bool active) {
+  if (dateDiffDays(now.date, input.date) < 0) return std::wstring(kMsgPastDate);
+  if (active && input.repeat == Repeat::None && input.date == now.date &&
+      input.hour * 60 + input.minute < now.hour * 60 + now.minute)
+    return std::wstring(kMsgPastTime);
+  return checkEntry(input.date, now.date, input.text);
+}
+
+void applyMessageKey(wchar_t& ch) noexcept {
   if (ch == L'\'') ch = L'`';
-  return ch == L'\r';
 }
 
 std::wstring storedTime(int hour, int minute) {
@@ -71,7 +79,7 @@ Placement placementOf(const ReminderInput& input, Date anchor, const LocalDateTi
 // (with the row's key for an update). A failure at any point, a kill included, leaves neither.
 std::optional<std::wstring> save(const std::wstring& connString, const LocalDateTime& now, const ReminderInput& input,
                                  ReminderValues values, Date anchor, const long long* pk, SchedulerPause& pause) {
-  if (std::optional<std::wstring> refusal = checkEntry(input.date, now.date, input.text)) return refusal;
+  if (std::optional<std::wstring> refusal = checkEntry(input, now, values.status == L"A")) return refusal;
   const Placement placed = placementOf(input, anchor, now);
   values.date = placed.date;
   values.daily = input.daily();
@@ -112,15 +120,74 @@ std::optional<std::wstring> addReminder(const std::wstring& connString, const Lo
   return save(connString, now, input, values, input.date, nullptr, pause);
 }
 
+ScheduleStamp readScheduleStamp(store::Connection& cn, long long pk) {
+  store::Recordset rs;
+  rs.Open(L"select rm_date, rm_time, rm_status from reminder_master where rm_pk=?", cn, store::adOpenForwardOnly,
+          store::adLockReadOnly, store::adCmdUnspecified, {store::Value(pk)});
+  if (rs.eof()) throw RunError(errNoCurrentRecord, kMsgNotFound);
+  ScheduleStamp stamp{rs.Fields(L"rm_date"), rs.Fields(L"rm_time"), rs.Fields(L"rm_status"), {}};
+  rs.Close();
+  stamp.snoozes = store::snoozesOf(cn, pk);
+  return stamp;
+}
+
+bool firedSinceShown(const EditRecord& loaded, const ScheduleStamp& current, const LocalDateTime& now) {
+  if (!loaded.stamp) return false;
+  if (!(*loaded.stamp == current)) return true;
+  for (const auto& snooze : current.snoozes)
+    if (snooze.second) return true;
+  if (loaded.daily && !loaded.disabledMode && loaded.shownAt) {
+    // Did its minute of the day come in shownAt..now, both minutes included?
+    const long long from = minuteOf(*loaded.shownAt), to = minuteOf(now);
+    if (to - from >= 1440) return true;
+    const long long ahead = ((loaded.hour * 60 + loaded.minute - from % 1440) % 1440 + 1440) % 1440;
+    if (to >= from && ahead <= to - from) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The message alone, over a row a check has come to: nothing it decides is touched.
+void saveMessageOnly(store::Connection& cn, long long pk, const std::wstring& text, SchedulerPause& pause) {
+  pause.hold();
+  cn.BeginTrans();
+  cn.Execute(kUpdateTextSql, {store::Value(text), store::Value(pk)}, store::adCmdUnspecified);
+  if (cn.recordsAffected() == 0) {
+    cn.RollbackTrans();
+    pause.release();
+    throw RunError(errNoCurrentRecord, kMsgNotFound);
+  }
+  cn.CommitTrans();
+  pause.release();
+  cn.Close();
+}
+
+}  // namespace
+
 std::optional<std::wstring> changeReminder(const std::wstring& connString, const LocalDateTime& now, long long pk,
                                            const ReminderInput& input, const std::wstring& status,
-                                           const EditRecord& loaded, SchedulerPause& pause) {
+                                           const EditRecord& loaded, SchedulerPause& pause, bool* onlyMessage) {
+  if (onlyMessage) *onlyMessage = false;
+  if (loaded.stamp) {
+    // Read and written without a message in between, so no tick can come between the two.
+    store::Connection cn;
+    cn.Open(connString);
+    if (firedSinceShown(loaded, readScheduleStamp(cn, pk), now)) {
+      if (std::optional<std::wstring> refusal = checkEntry(now.date, now.date, input.text)) return refusal;
+      saveMessageOnly(cn, pk, input.text, pause);
+      if (onlyMessage) *onlyMessage = true;
+      return std::nullopt;
+    }
+    cn.Close();
+  }
   const ReminderValues values{input.date, input.hour, input.minute, input.text, input.daily(), status};
   const bool asLoaded = loaded.anchor && input.repeat == loaded.repeat && loaded.date && input.date == *loaded.date;
   return save(connString, now, input, values, asLoaded ? *loaded.anchor : input.date, &pk, pause);
 }
 
 EditRecord asShownAt(EditRecord r, const LocalDateTime& now) {
+  r.shownAt = now;
   if (!movesDate(r.repeat) || !r.anchor || !r.date || !(*r.date < now.date)) return r;
   if (const std::optional<Date> next = nextDueDate(r.repeat, *r.anchor, now.date, r.hour * 60 + r.minute, minuteOf(now)))
     r.date = *next;
@@ -162,6 +229,17 @@ EditRecord loadReminder(const std::wstring& connString, long long pk) {
     r.repeat = rule->repeat;
     r.anchor = rule->anchor;
   }
+  if (r.repeat == Repeat::None) {
+    const std::map<long long, LocalDateTime> snoozed = store::snoozedUntilByReminder(cn);
+    if (const auto it = snoozed.find(pk); it != snoozed.end()) {
+      r.snoozedUntil = it->second;
+      r.date = it->second.date;
+      r.hour = it->second.hour;
+      r.minute = it->second.minute;
+      r.disabledMode = false;
+    }
+  }
+  r.stamp = readScheduleStamp(cn, pk);
   cn.Close();
   return r;
 }

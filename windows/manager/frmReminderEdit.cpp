@@ -156,13 +156,14 @@ void FrmReminderEdit::chkDisable_Click() {
 void FrmReminderEdit::cmdSave_Click() {
   nw::manager::SchedulerPause pause;  // a failed update keeps it until its error has been shown
   bool saved = false;
+  bool onlyMessage = false;  // a check came to the reminder while the window was open
   tk::trapAll([&] {
     const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
                                            dtpReminderTime.minute(), txtReminderText.text(),
                                            nw::manager::chosenRepeat(chkDaily.value() == 1, cboRepeat.listIndex())};
     const std::wstring status = nw::manager::savedStatus(state_->mode, chkDisable.value() == 1);
     if (const auto refusal = nw::manager::changeReminder(sConnString, clockNow(), state_->vReminderPk, input, status,
-                                                         state_->loaded, pause)) {
+                                                         state_->loaded, pause, &onlyMessage)) {
       tk::MsgBox(*refusal, 0, kTitle);
       return;
     }
@@ -172,11 +173,13 @@ void FrmReminderEdit::cmdSave_Click() {
   if (!saved) return;
   state_->saved = true;
   nw::manager::remindersChanged();
+  // What the check did stands: the user hears that the rest of the window was not saved.
+  if (onlyMessage) tk::MsgBox(nw::manager::kMsgFiredMeanwhile, 0, kTitle);
   Unload();
 }
 
 void FrmReminderEdit::cmdCancel_Click() { Unload(); }
 
 void FrmReminderEdit::txtReminderText_KeyPress(wchar_t& ch) {
-  if (nw::manager::applyMessageKey(ch)) tk::SendKeys(L"{TAB}");
+  nw::manager::applyMessageKey(ch);
 }

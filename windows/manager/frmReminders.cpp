@@ -342,5 +342,5 @@ void FrmReminders::cmdSave_Click() {
 }
 
 void FrmReminders::txtReminderText_KeyPress(wchar_t& ch) {
-  if (nw::manager::applyMessageKey(ch)) tk::SendKeys(L"{TAB}");
+  nw::manager::applyMessageKey(ch);
 }

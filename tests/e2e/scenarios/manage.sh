@@ -18,8 +18,10 @@ shown_time() {
 }
 
 make_folder
-# Times far from now, so that no tick finds them due while the scenario runs.
-hour=$(((10#$(date +%H) + 6) % 24))
+# Times far from now, so that no tick finds them due while the scenario runs, and still to come
+# today: the edit window does not save a one-time reminder for a time gone by today.
+hour=$((10#$(date +%H) + 6))
+[ "$hour" -gt 23 ] && hour=23
 T1=$(printf '%02d15' "$hour")
 T2=$(printf '%02d45' "$hour")
 DAY=$(date +%F)

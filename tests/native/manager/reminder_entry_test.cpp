@@ -60,15 +60,51 @@ TEST(CheckEntry, FirstFailingCheckInOrder) {
   }
 }
 
-TEST(MessageKey, ApostropheBecomesBackquoteAndEnterAsksForTab) {
+// A one-time reminder saved active for today must not be for a minute gone by: it would be
+// stored active and never fire. At 08:00 on kToday.
+TEST(CheckEntry, ATimeGoneByTodayIsRefusedOnlyWhereItWouldNeverFire) {
+  struct Case {
+    const char* what;
+    Date date;
+    int hour, minute;
+    Repeat repeat;
+    bool active;
+    std::wstring text;
+    const wchar_t* expected;  // nullptr: accepted
+  } cases[] = {
+      {"a minute ago", kToday, 7, 59, Repeat::None, true, L"Tea", m::kMsgPastTime},
+      {"midnight today", kToday, 0, 0, Repeat::None, true, L"Tea", m::kMsgPastTime},
+      {"the current minute fires at once", kToday, 8, 0, Repeat::None, true, L"Tea", nullptr},
+      {"the next minute", kToday, 8, 1, Repeat::None, true, L"Tea", nullptr},
+      {"tomorrow at an earlier time", addDays(kToday, 1), 7, 0, Repeat::None, true, L"Tea", nullptr},
+      {"saved disabled", kToday, 7, 0, Repeat::None, false, L"Tea", nullptr},
+      {"daily: its next day is stored", kToday, 7, 0, Repeat::Daily, true, L"Tea", nullptr},
+      {"weekly: its next day is stored", kToday, 7, 0, Repeat::Weekly, true, L"Tea", nullptr},
+      {"weekdays too", kToday, 7, 0, Repeat::Weekdays, true, L"Tea", nullptr},
+      {"the date is checked first", addDays(kToday, -1), 7, 0, Repeat::None, true, L"", m::kMsgPastDate},
+      {"the time before the text", kToday, 7, 0, Repeat::None, true, L"  ", m::kMsgPastTime},
+      {"then the text", kToday, 9, 0, Repeat::None, true, L"  ", m::kMsgEmptyText},
+      {"then the length", kToday, 9, 0, Repeat::None, true, std::wstring(251, L'x'), m::kMsgTooLong},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::wstring> got = m::checkEntry({c.date, c.hour, c.minute, c.text, c.repeat}, kNow, c.active);
+    if (c.expected) {
+      ASSERT_TRUE(got.has_value()) << c.what;
+      EXPECT_EQ(*got, c.expected) << c.what;
+    } else {
+      EXPECT_FALSE(got.has_value()) << c.what << ": " << (got ? toUtf8(*got) : "");
+    }
+  }
+}
+
+TEST(MessageKey, ApostropheBecomesBackquoteAndEverythingElseGoesInAsTyped) {
   struct Case {
     wchar_t in, out;
-    bool tab;
-  } cases[] = {{L'\'', L'`', false}, {L'\r', L'\r', true}, {L'a', L'a', false},
-               {L'"', L'"', false},  {L'`', L'`', false},  {L'\x2019', L'\x2019', false}};
+  } cases[] = {{L'\'', L'`'}, {L'\r', L'\r'}, {L'\n', L'\n'}, {L'\t', L'\t'}, {L'a', L'a'},
+               {L'"', L'"'},  {L'`', L'`'},   {L'\x2019', L'\x2019'}};
   for (const Case& c : cases) {
     wchar_t ch = c.in;
-    EXPECT_EQ(m::applyMessageKey(ch), c.tab) << int(c.in);
+    m::applyMessageKey(ch);
     EXPECT_EQ(ch, c.out) << int(c.in);
   }
 }
@@ -263,6 +299,20 @@ TEST_F(SavePath, ARefusedEntryTouchesNeitherTheDatabaseNorTheScheduler) {
   EXPECT_TRUE(switched.empty());
   EXPECT_EQ(rows(), 1);
   EXPECT_EQ(row(pk).text, L"kept");
+}
+
+TEST_F(SavePath, BothSavesRefuseATimeGoneByTodayAndChangeNothing) {
+  const long long pk = db.insert({Value(L"2024-03-20"), Value(L"0900"), Value(L"kept"), Value(L"0"), Value(L"A")});
+  m::SchedulerPause pause;
+  const m::ReminderInput input{kToday, 7, 59, L"too late", Repeat::None};
+  EXPECT_EQ(m::addReminder(db.connString(), kNow, input, pause), std::wstring(m::kMsgPastTime));
+  EXPECT_EQ(m::changeReminder(db.connString(), kNow, pk, input, L"A", {}, pause), std::wstring(m::kMsgPastTime));
+  EXPECT_TRUE(switched.empty());
+  EXPECT_EQ(rows(), 1);
+  EXPECT_EQ(row(pk), (Stored{L"2024-03-20", L"0900", L"kept", L"0", L"A"}));
+  // Saved disabled it can never fire, so it goes in as it stands.
+  EXPECT_EQ(m::changeReminder(db.connString(), kNow, pk, input, L"D", {}, pause), std::nullopt);
+  EXPECT_EQ(row(pk), (Stored{L"2024-03-15", L"0759", L"too late", L"0", L"D"}));
 }
 
 TEST_F(SavePath, AFailedWriteKeepsTheSchedulerStoppedUntilThePauseLetsGo) {

@@ -108,8 +108,8 @@ TEST_F(RepeatSave, EachRuleStoresItsNextDueDayAndKeepsItsRuleWithTheChosenDate) 
   } cases[] = {
       {"once", {kFriday, 8, 0, 0}, {kFriday, 9, 0, L"once", Repeat::None},
        {L"2024-03-15", L"0900", L"once", L"0", L"A"}},
-      {"once, today after its time: as always, its date", {kFriday, 10, 0, 0}, {kFriday, 9, 0, L"late", Repeat::None},
-       {L"2024-03-15", L"0900", L"late", L"0", L"A"}},
+      {"once, today in its very minute: its date (it fires at once)", {kFriday, 9, 0, 0},
+       {kFriday, 9, 0, L"now", Repeat::None}, {L"2024-03-15", L"0900", L"now", L"0", L"A"}},
       {"daily keeps the date it always had", {kFriday, 10, 0, 0}, {{2024, 3, 20}, 9, 0, L"pills", Repeat::Daily},
        {L"2024-03-20", L"0900", L"pills", L"1", L"A"}},
       {"weekdays from a Friday before its time", {kFriday, 8, 0, 0}, {kFriday, 9, 0, L"standup", Repeat::Weekdays},
@@ -403,6 +403,160 @@ TEST(RepeatChoice, TheBoxWinsAndEveryDayNeedsIt) {
   for (const Case& c : cases) EXPECT_EQ(m::chosenRepeat(c.ticked, c.index), c.expected) << c.ticked << " " << c.index;
   EXPECT_EQ(std::wstring(m::kRepeatChoices[m::repeatChoiceIndex(Repeat::Weekly)]), L"Every week");
   EXPECT_EQ(std::wstring(m::kRepeatChoices[m::repeatChoiceIndex(Repeat::Daily)]), L"Every day");
+}
+
+// ---- a check that comes while the edit window is open --------------------------------------
+
+// The window shows a reminder due at 10:00 from 09:59; the check at 10:00 does to it what it
+// does, then the user saves at 10:00:30 what the window still shows, with a new message and
+// (where it would matter) another time. Where the check came, the message alone is written and
+// everything the check decided stays; where it did not, the save goes in whole.
+TEST_F(RepeatSave, AnEditOverAReminderACheckCameToWritesTheMessageAlone) {
+  const LocalDateTime shownAt{kFriday, 9, 59, 0};
+  const LocalDateTime savedAt{kFriday, 10, 0, 30};
+  struct Case {
+    const char* what;
+    m::ReminderInput added;
+    std::wstring check;       // what the check did, as SQL on the row {pk}
+    const wchar_t* snoozedBefore;  // when the window opened, a snooze with this as_ab_pk ("null":
+                                   // still to come back); nullptr: none
+    m::ReminderInput edited;  // what the window saves
+    bool onlyMessage;
+    Stored expected;
+  } cases[] = {
+      {"one-time: fired and retired", {kFriday, 10, 0, L"tea", Repeat::None},
+       L"update reminder_master set rm_status='D' where rm_pk={pk}", nullptr,
+       {kFriday, 10, 0, L"tea now", Repeat::None}, true, {L"2024-03-15", L"1000", L"tea now", L"0", L"D"}},
+      {"weekly: moved on to next week", {kFriday, 10, 0, L"bins", Repeat::Weekly},
+       L"update reminder_master set rm_date='2024-03-22' where rm_pk={pk}", nullptr,
+       {kFriday, 10, 0, L"bins out", Repeat::Weekly}, true,
+       {L"2024-03-22", L"1000", L"bins out", L"0", L"A", L"K", L"2024-03-15"}},
+      {"one-time: fired and snoozed", {kFriday, 10, 0, L"call", Repeat::None},
+       L"update reminder_master set rm_status='D' where rm_pk={pk}; insert into alert_snooze (as_rm_pk, as_kind, "
+       L"as_date, as_time, as_text, as_until_date, as_until_time) values ({pk}, 'D', '2024-03-15', '1000', 'call', "
+       L"'2024-03-15', '1010')",
+       nullptr, {kFriday, 10, 0, L"call back", Repeat::None}, true, {L"2024-03-15", L"1000", L"call back", L"0", L"D"}},
+      {"snoozed: came back", {kFriday, 9, 0, L"call", Repeat::None},
+       L"update alert_snooze set as_ab_pk=7 where as_rm_pk={pk}", L"null", {kFriday, 10, 10, L"call back", Repeat::None},
+       true, {L"2024-03-15", L"0900", L"call back", L"0", L"D"}},
+      {"snoozed: had come back already, waiting for OK", {kFriday, 9, 0, L"call", Repeat::None}, L"", L"7",
+       {kFriday, 10, 10, L"call back", Repeat::None}, true, {L"2024-03-15", L"0900", L"call back", L"0", L"D"}},
+      {"snoozed: came back and OK let it go", {kFriday, 9, 0, L"call", Repeat::None},
+       L"delete from alert_snooze where as_rm_pk={pk}", L"null", {kFriday, 10, 10, L"call back", Repeat::None}, true,
+       {L"2024-03-15", L"0900", L"call back", L"0", L"D"}},
+      {"daily: its minute came, it was made one-time for that minute", {kFriday, 10, 0, L"pills", Repeat::Daily}, L"",
+       nullptr, {kFriday, 10, 0, L"pills!", Repeat::None}, true, {L"2024-03-15", L"1000", L"pills!", L"1", L"A"}},
+      {"daily: its minute did not come", {kFriday, 11, 0, L"pills", Repeat::Daily}, L"", nullptr,
+       {kFriday, 10, 5, L"pills!", Repeat::None}, false, {L"2024-03-15", L"1005", L"pills!", L"0", L"A"}},
+      {"one-time: nothing came, saved whole", {kFriday, 10, 30, L"tea", Repeat::None}, L"", nullptr,
+       {kFriday, 10, 45, L"tea later", Repeat::None}, false, {L"2024-03-15", L"1045", L"tea later", L"0", L"A"}},
+      {"snoozed: still to come back, saved whole (at the minute it comes back)", {kFriday, 9, 0, L"call", Repeat::None},
+       L"", L"null", {kFriday, 10, 10, L"call back", Repeat::None}, false,
+       {L"2024-03-15", L"1010", L"call back", L"0", L"A"}},
+  };
+  db.execute(store::kCreateSnoozeTableSql);
+  for (const Case& c : cases) {
+    const long long pk = add({kFriday, 8, 0, 0}, c.added);
+    // Runs the statements ("; " between them) with the key put in for {pk}.
+    const auto run = [&](std::wstring sql) {
+      for (std::size_t at; (at = sql.find(L"{pk}")) != std::wstring::npos;) sql.replace(at, 4, std::to_wstring(pk));
+      for (std::size_t from = 0; from < sql.size();) {
+        const std::size_t end = std::min(sql.find(L"; ", from), sql.size());
+        db.execute(sql.substr(from, end - from));
+        from = end + 2;
+      }
+    };
+    if (c.snoozedBefore)
+      run(L"update reminder_master set rm_status='D' where rm_pk={pk}; insert into alert_snooze "
+          L"(as_rm_pk, as_kind, as_date, as_time, as_text, as_until_date, as_until_time, as_ab_pk) values "
+          L"({pk}, 'D', '2024-03-15', '0900', 'call', '2024-03-15', '1010', " + std::wstring(c.snoozedBefore) + L")");
+    const m::EditRecord shown = m::asShownAt(m::loadReminder(db.connString(), pk), shownAt);
+    if (!c.check.empty()) run(c.check);
+    m::SchedulerPause pause;
+    bool onlyMessage = false;
+    EXPECT_EQ(m::changeReminder(db.connString(), savedAt, pk, c.edited, L"A", shown, pause, &onlyMessage), std::nullopt)
+        << c.what;
+    EXPECT_EQ(onlyMessage, c.onlyMessage) << c.what;
+    EXPECT_FALSE(pause.held()) << c.what;
+    EXPECT_EQ(stored(pk), c.expected) << c.what;
+  }
+}
+
+TEST_F(RepeatSave, AMessageAloneIsStillCheckedAndARowThatWentAwayIsNotFound) {
+  const long long pk = add({kFriday, 8, 0, 0}, {kFriday, 10, 0, L"tea", Repeat::None});
+  const m::EditRecord shown = m::asShownAt(m::loadReminder(db.connString(), pk), {kFriday, 9, 59, 0});
+  db.execute(L"update reminder_master set rm_status='D'");
+  m::SchedulerPause pause;
+  bool onlyMessage = true;
+  EXPECT_EQ(m::changeReminder(db.connString(), {kFriday, 10, 1, 0}, pk, {kFriday, 10, 0, L"  ", Repeat::None}, L"A",
+                              shown, pause, &onlyMessage),
+            std::wstring(m::kMsgEmptyText));
+  EXPECT_FALSE(onlyMessage);
+  EXPECT_EQ(stored(pk), (Stored{L"2024-03-15", L"1000", L"tea", L"0", L"D"}));
+  db.execute(L"delete from reminder_master");
+  EXPECT_THROW(m::changeReminder(db.connString(), {kFriday, 10, 1, 0}, pk, {kFriday, 10, 0, L"x", Repeat::None}, L"A",
+                                 shown, pause),
+               RunError);
+  EXPECT_FALSE(pause.held());
+}
+
+// Whether an active daily reminder's minute came while the window showed it, both ends included.
+TEST(FiredSinceShown, ADailyReminderWhoseMinuteCameWhileShown) {
+  struct Case {
+    const char* what;
+    int hour, minute;
+    LocalDateTime shownAt, now;
+    bool disabled;
+    bool fired;
+  } cases[] = {
+      {"came between", 10, 0, {kFriday, 9, 59, 0}, {kFriday, 10, 1, 0}, false, true},
+      {"the minute it was shown in", 10, 0, {kFriday, 10, 0, 10}, {kFriday, 10, 0, 50}, false, true},
+      {"the minute it is saved in", 10, 0, {kFriday, 9, 0, 0}, {kFriday, 10, 0, 0}, false, true},
+      {"still to come", 10, 0, {kFriday, 9, 0, 0}, {kFriday, 9, 59, 0}, false, false},
+      {"gone before it was shown", 10, 0, {kFriday, 10, 1, 0}, {kFriday, 11, 0, 0}, false, false},
+      {"over midnight", 0, 0, {kFriday, 23, 59, 0}, {addDays(kFriday, 1), 0, 1, 0}, false, true},
+      {"a day and more", 10, 0, {kFriday, 11, 0, 0}, {addDays(kFriday, 1), 11, 0, 0}, false, true},
+      {"disabled: it does not fire", 10, 0, {kFriday, 9, 59, 0}, {kFriday, 10, 1, 0}, true, false},
+  };
+  for (const Case& c : cases) {
+    m::EditRecord r;
+    r.daily = true;
+    r.repeat = Repeat::Daily;
+    r.hour = c.hour;
+    r.minute = c.minute;
+    r.disabledMode = c.disabled;
+    r.stamp = m::ScheduleStamp{};
+    r.shownAt = c.shownAt;
+    EXPECT_EQ(m::firedSinceShown(r, m::ScheduleStamp{}, c.now), c.fired) << c.what;
+  }
+  // Without a stamp (a caller that never loaded the row) nothing is known to have come.
+  m::EditRecord bare;
+  EXPECT_FALSE(m::firedSinceShown(bare, m::ScheduleStamp{{L"x"}, {}, {}, {}}, {kFriday, 10, 0, 0}));
+}
+
+// A snoozed one-time reminder shows as the list shows it: active, at the minute it comes back;
+// a daily or a repeating one as stored.
+TEST_F(RepeatSave, ASnoozedOneTimeReminderShowsActiveAtTheMinuteItComesBack) {
+  const long long once = add({kFriday, 8, 0, 0}, {kFriday, 9, 0, L"once", Repeat::None});
+  const long long daily = add({kFriday, 8, 0, 0}, {kFriday, 9, 0, L"daily", Repeat::Daily});
+  const long long weekly = add({kFriday, 8, 0, 0}, {kFriday, 9, 0, L"weekly", Repeat::Weekly});
+  db.execute(L"update reminder_master set rm_status='D' where rm_pk=" + std::to_wstring(once));
+  db.execute(store::kCreateSnoozeTableSql);
+  for (long long pk : {once, daily, weekly})
+    db.execute(L"insert into alert_snooze (as_rm_pk, as_kind, as_date, as_time, as_text, as_until_date, as_until_time) "
+               L"values (" + std::to_wstring(pk) + L", 'D', '2024-03-15', '0900', 'x', '2024-03-16', '0815')");
+  const m::EditRecord o = m::loadReminder(db.connString(), once);
+  EXPECT_EQ(o.date, (Date{2024, 3, 16}));
+  EXPECT_EQ(o.hour * 100 + o.minute, 815);
+  EXPECT_FALSE(o.disabledMode);
+  ASSERT_TRUE(o.snoozedUntil);
+  const m::EditRecord d = m::loadReminder(db.connString(), daily);
+  EXPECT_EQ(d.hour * 100 + d.minute, 900);
+  EXPECT_FALSE(d.snoozedUntil);
+  const m::EditRecord w = m::loadReminder(db.connString(), weekly);
+  EXPECT_EQ(w.date, kFriday);
+  EXPECT_EQ(w.hour * 100 + w.minute, 900);
+  EXPECT_FALSE(w.snoozedUntil);
 }
 
 }  // namespace

@@ -159,6 +159,9 @@ TEST_F(HostileRowsInTheWindows, TheEditWindowOpensEachRowOnWhatCanBeRead) {
 }
 
 TEST_F(HostileRowsInTheWindows, ASaveFromTheEditWindowWritesAWellFormedRowOrRefuses) {
+  // At midnight every row's time (midnight for one that is none) is still to come today: a
+  // one-time reminder for a minute gone by would be refused for that.
+  clock_->set({kToday, 0, 0, 0});
   frmReminders.Show(0);
   struct Save {
     std::string what;

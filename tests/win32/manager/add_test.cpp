@@ -78,8 +78,8 @@ TEST_F(AddTab, SaveStoresTheColumnsAndShowsTheNewRow) {
   } cases[] = {
       {"afternoon, daily, trimmed", addDays(kToday, 3), 17, 30, L"  Water the plants  ",
        L"Water the plants", true, L"1730"},
-      {"morning, today, one-time", kToday, 9, 5, L"Standup", L"Standup", false, L"0905"},
-      {"midnight, a line break stays", kToday, 0, 0, L"\r\nx ", L"\r\nx", false, L"0000"},
+      {"morning, today, one-time", kToday, 9, 45, L"Standup", L"Standup", false, L"0945"},
+      {"midnight tomorrow, a line break stays", addDays(kToday, 1), 0, 0, L"\r\nx ", L"\r\nx", false, L"0000"},
       {"250 characters", kToday, 12, 0, std::wstring(250, L'y'), std::wstring(250, L'y'), false, L"1200"},
   };
   int saved = 0;
@@ -127,17 +127,17 @@ TEST_F(AddTab, PastedTextIsStoredExactly) {
   EXPECT_EQ(count(), 3);
 }
 
-TEST_F(AddTab, TypedApostropheBecomesBackquoteAndEnterMovesToRemindMeDaily) {
+TEST_F(AddTab, TypedApostropheBecomesBackquoteAndEnterStaysInTheBox) {
   SetForegroundWindow(f.hwnd());
   f.txtReminderText.setText(L"");
   typeInto(f.txtReminderText.hwnd(), L"it's");
   EXPECT_EQ(f.txtReminderText.text(), L"it`s");
   typeInto(f.txtReminderText.hwnd(), L"{ENTER}");
-  EXPECT_TRUE(nw::test::pumpUntil([] { return GetFocus() == f.chkDaily.hwnd(); }, 3000))
-      << "focus is on " << GetFocus();
+  nw::test::pumpFor(100);
+  EXPECT_EQ(GetFocus(), f.txtReminderText.hwnd()) << "focus is on " << GetFocus();
   EXPECT_EQ(f.txtReminderText.text(), L"it`s\r\n");
 
-  enter(kToday, 8, 15, f.txtReminderText.text() + L"done", false);
+  enter(kToday, 10, 15, f.txtReminderText.text() + L"done", false);
   f.cmdSave.click();
   EXPECT_EQ(row(keys().back()).text.asText(), L"it`s\r\ndone");
 }

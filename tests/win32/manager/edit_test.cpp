@@ -178,7 +178,7 @@ TEST_F(EditWindow, ChecksRefuseAndTheWindowStaysOpen) {
   };
   for (const Case& c : cases) {
     boxes_.clear();
-    const long long pk = prepare({L"2024-03-20", L"0900", L"unchanged", L"0", L"A"});
+    const long long pk = prepare({L"2024-03-20", L"1000", L"unchanged", L"0", L"A"});
     bool stayedOpen = false;
     edit([&] {
       e.dtpReminderDate.setValue(LocalDateTime{c.date, 0, 0, 0});
@@ -343,14 +343,15 @@ TEST_F(EditWindow, FailedUpdateShowsItsErrorWithTheTimerOffThenSwitchesItOn) {
   EXPECT_EQ(row(pk).text.asText(), L"as stored");
 }
 
-TEST_F(EditWindow, TypedApostropheBecomesBackquoteAndEnterMovesOn) {
+TEST_F(EditWindow, TypedApostropheBecomesBackquoteAndEnterStaysInTheBox) {
   prepare({L"2024-03-20", L"0900", L"", L"0", L"A"});
   edit([&] {
     SetForegroundWindow(e.hwnd());
     e.txtReminderText.setText(L"");
     typeInto(e.txtReminderText.hwnd(), L"don't{ENTER}");
     EXPECT_EQ(e.txtReminderText.text(), L"don`t\r\n");
-    EXPECT_TRUE(nw::test::pumpUntil([] { return GetFocus() == e.chkDaily.hwnd(); }, 3000));
+    nw::test::pumpFor(100);
+    EXPECT_EQ(GetFocus(), e.txtReminderText.hwnd());
     e.cmdCancel.click();
   });
 }

@@ -12,7 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "resident/core/AlertBacklog.h"
+#include "resident/core/MinuteCheck.h"
+#include "store/Connection.h"
 #include "store/General.h"
+#include "store/Repeats.h"
+#include "store/Snoozes.h"
 #include "tests/win32/manager/ManagerTest.h"
 #include "toolkit/App.h"
 #include "windows/manager/frmReminderEdit.h"
@@ -175,51 +180,68 @@ TEST_F(ManagerKeys, EscapeInTheNewMessageKeepsThePageAndWhatWasTypedAndTheSaveSt
   EXPECT_EQ(frmReminders.tbReminder.tab(), 0);
 }
 
-// Enter in the message box breaks the line and moves on to "Remind Me Daily"; a user who comes
-// back with Shift+Tab to write the next line must find the first one still there, with the
-// caret after it, not selected for the next key to overwrite.
-TEST_F(ManagerKeys, BackInTheNewMessageAfterEnterTheNextLineGoesOnAfterTheFirst) {
+// Enter in the message box breaks the line and the focus stays in the box, so the next line
+// goes in after it: the space of the second line must not reach "Remind Me Daily". Tab moves
+// on, and back in the caret is after the text, not selecting it for the next key to overwrite.
+TEST_F(ManagerKeys, EnterInTheNewMessageBreaksTheLineAndTheNextLineGoesInToo) {
   openManager();
   pressKey(VK_TAB, kCtrl);
   ASSERT_EQ(frmReminders.tbReminder.tab(), 1);
   tabTo(L"txtReminderText");
-  nw::test::typeKeys(L"buy milk{ENTER}");
+  nw::test::typeKeys(L"Line one{ENTER}Line");
+  pressKey(VK_SPACE);
+  nw::test::typeKeys(L"two");
   nw::test::pumpFor(50);
-  ASSERT_EQ(focused(), L"chkDaily");
-  pressKey(VK_TAB, kShift);
-  ASSERT_EQ(focused(), L"txtReminderText");
-  nw::test::typeKeys(L"and bread");
-  EXPECT_EQ(frmReminders.txtReminderText.text(), L"buy milk\r\nand bread");
+  EXPECT_EQ(focused(), L"txtReminderText");
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"Line one\r\nLine two");
+  EXPECT_EQ(frmReminders.chkDaily.value(), 0) << "the space ticked Remind Me Daily";
 
-  // Round the whole window and back in with Tab: still nothing is lost.
+  // Tab moves on as before; round the whole window and back in, nothing is lost.
+  pressKey(VK_TAB);
+  EXPECT_EQ(focused(), L"chkDaily");
   tabTo(L"cmdHide");
   tabTo(L"txtReminderText");
   nw::test::typeKeys(L".");
-  EXPECT_EQ(frmReminders.txtReminderText.text(), L"buy milk\r\nand bread.");
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"Line one\r\nLine two.");
+
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : std::string(boxes_[0].text.begin(), boxes_[0].text.end()));
+  const std::vector<long long> stored = keys();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(row(stored[0]).text.asText(), L"Line one\r\nLine two.");
+  EXPECT_EQ(row(stored[0]).daily.asText(), L"0");
 }
 
-TEST_F(ManagerKeys, BackInTheEditedMessageAfterEnterTheTextIsStillThere) {
+TEST_F(ManagerKeys, EnterInTheEditedMessageBreaksTheLineAndTheSaveKeepsBothLines) {
   const long long pk = insert({L"2024-03-20", L"0915", L"call mum", L"0", L"A"});
   openManager();
   tabTo(L"lstReminders");
   pressKey(VK_HOME);
-  std::wstring afterEnter, afterTyping;
+  std::wstring afterTyping, focusAfterTyping;
+  int dailyAfterTyping = -1;
   ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
                          [&] {
                            pressKey(VK_TAB);
                            pressKey(VK_TAB);  // the message box
                            pressKey(VK_END);
-                           nw::test::typeKeys(L" at six{ENTER}");
+                           nw::test::typeKeys(L" at six{ENTER}bring");
+                           pressKey(VK_SPACE);
+                           nw::test::typeKeys(L"cake");
                            nw::test::pumpFor(50);
-                           afterEnter = frmReminderEdit.txtReminderText.text();
-                           pressKey(VK_TAB, kShift);
-                           nw::test::typeKeys(L"bring cake");
                            afterTyping = frmReminderEdit.txtReminderText.text();
-                           pressKey(VK_ESCAPE);
+                           focusAfterTyping = GetFocus() == frmReminderEdit.txtReminderText.hwnd() ? L"txt" : L"?";
+                           dailyAfterTyping = frmReminderEdit.chkDaily.value();
+                           // Tab past Remind Me Daily, the repeat list and the disable box to Save.
+                           for (int i = 0; i < 4; ++i) pressKey(VK_TAB);
+                           pressKey(VK_RETURN);
                          }));
-  EXPECT_EQ(afterEnter, L"call mum at six\r\n");
   EXPECT_EQ(afterTyping, L"call mum at six\r\nbring cake");
-  EXPECT_EQ(row(pk).text.asText(), L"call mum");
+  EXPECT_EQ(focusAfterTyping, L"txt") << "Enter moved the focus out of the message box";
+  EXPECT_EQ(dailyAfterTyping, 0) << "the space ticked Remind Me Daily";
+  EXPECT_FALSE(frmReminderEdit.isLoaded());
+  EXPECT_EQ(row(pk).text.asText(), L"call mum at six\r\nbring cake");
+  EXPECT_EQ(row(pk).daily.asText(), L"0");
 }
 
 TEST_F(ManagerKeys, AltF4ClosesTheManagerAsItsCloseBoxDoes) {
@@ -391,6 +413,225 @@ TEST_F(ManagerKeys, AltF4ClosesTheEditWindowAsCancelDoes) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(row(pk).text.asText(), L"original");
   EXPECT_TRUE(frmReminders.isLoaded());
+}
+
+// ---- a time gone by today ----------------------------------------------------------------
+
+// The time picker keeps the time at which the manager was opened: saved later, a one-time
+// reminder for today at that time is refused rather than stored active to never fire. A daily
+// one is saved (its next day comes), and so is one for the current minute, which fires at once.
+TEST_F(ManagerKeys, TheAddTabRefusesAOneTimeReminderForAMinuteGoneByToday) {
+  openManager();  // at 09:41: the picker shows 09:41
+  clock_->set({kToday, 9, 50, 0});
+  pressKey(VK_TAB, kCtrl);
+  ASSERT_EQ(frmReminders.tbReminder.tab(), 1);
+  tabTo(L"txtReminderText");
+  nw::test::typeKeys(L"Tea");
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Please choose a Reminder Time later than the current time.");
+  EXPECT_EQ(boxes_[0].flags, 0u);
+  EXPECT_EQ(boxes_[0].title, L"Nudgewell");
+  EXPECT_FALSE(boxes_[0].timerOn);  // a refusal never touches the scheduler
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(frmReminders.tbReminder.tab(), 1);
+  EXPECT_EQ(frmReminders.txtReminderText.text(), L"Tea");
+
+  // Daily: it comes tomorrow at 09:41.
+  tabTo(L"chkDaily");
+  pressKey(VK_SPACE);
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  ASSERT_EQ(boxes_.size(), 1u) << std::string(boxes_.back().text.begin(), boxes_.back().text.end());
+  ASSERT_EQ(count(), 1);
+  EXPECT_EQ(row(keys()[0]).daily.asText(), L"1");
+  EXPECT_EQ(row(keys()[0]).time.asText(), L"0941");
+
+  // One-time in the current minute, late in it: saved, to fire at once.
+  clock_->set({kToday, 9, 41, 59});
+  pressKey(VK_TAB, kCtrl);
+  ASSERT_EQ(frmReminders.tbReminder.tab(), 1);
+  tabTo(L"chkDaily");
+  pressKey(VK_SPACE);
+  ASSERT_EQ(frmReminders.chkDaily.value(), 0);
+  tabTo(L"cmdSave");
+  pressKey(VK_RETURN);
+  ASSERT_EQ(boxes_.size(), 1u) << std::string(boxes_.back().text.begin(), boxes_.back().text.end());
+  ASSERT_EQ(count(), 2);
+  const StoredRow once = row(keys()[1]);
+  EXPECT_EQ(once.date.asText(), formatIsoDate(kToday));
+  EXPECT_EQ(once.time.asText(), L"0941");
+  EXPECT_EQ(once.daily.asText(), L"0");
+  EXPECT_EQ(once.status.asText(), L"A");
+}
+
+// The edit window refuses the same save; disabling such a reminder still goes in.
+TEST_F(ManagerKeys, TheEditWindowRefusesAOneTimeReminderForAMinuteGoneByTodayButDisablesIt) {
+  const long long pk = insert({formatIsoDate(kToday), L"0930", L"too late", L"0", L"A"});
+  openManager();
+  tabTo(L"lstReminders");
+  pressKey(VK_HOME);
+  bool stayedOpen = false;
+  ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
+                         [&] {
+                           // Round the fields to Save: date, time, message, daily, repeat, disable.
+                           for (int i = 0; i < 6; ++i) pressKey(VK_TAB);
+                           pressKey(VK_RETURN);
+                           stayedOpen = frmReminderEdit.isLoaded();
+                           pressKey(VK_TAB, kShift);  // back on "Disable this Reminder"
+                           pressKey(VK_SPACE);
+                           pressKey(VK_TAB);
+                           pressKey(VK_RETURN);
+                         }));
+  ASSERT_GE(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, L"Please choose a Reminder Time later than the current time.");
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_FALSE(frmReminderEdit.isLoaded()) << "the disabling save did not go in";
+  EXPECT_EQ(row(pk).status.asText(), L"D");
+  EXPECT_EQ(row(pk).time.asText(), L"0930");
+}
+
+// ---- a check while the edit window is open ----------------------------------------------
+
+// The minute check of 09:42 as the scheduler runs it, then OK on its alert. Answers how many
+// reminders it found.
+int checkAndAcknowledge(int hour, int minute) {
+  const nw::resident::MinuteCheckResult due = nw::resident::checkMinutes(sConnString, LocalDateTime{kToday, hour, minute, 0});
+  long long upTo = 0;
+  for (const auto& e : due.entries) upTo = std::max(upTo, e.id);
+  if (upTo) nw::resident::acknowledgeBacklog(sConnString, upTo);
+  return static_cast<int>(due.entries.size());
+}
+
+// What the scheduler looks at after every save: the minute it checked last, once more.
+bool recheckFinds(int hour, int minute) {
+  const long long n = nw::resident::minuteNumber(LocalDateTime{kToday, hour, minute, 0});
+  nw::resident::MinuteSpan again{n, n, n};
+  again.oneTimeOnly = true;
+  return nw::resident::checkMinutes(sConnString, again).found;
+}
+
+// The edit window is opened at 09:41 on a reminder due at 09:42 and left open; the alert comes
+// and goes with OK; the user adds a word (and unticks "Remind Me Daily" of the daily one) and
+// saves. The check's doing stands, the message alone is saved, the window says so, and the
+// minute looked at once more after the save finds nothing to fire a second time.
+TEST_F(ManagerKeys, AnEditWindowOpenAcrossItsRemindersAlertSavesTheMessageAloneAndNothingFiresAgain) {
+  struct Case {
+    const char* what;
+    StoredRow stored;
+    bool weekly;
+    bool untickDaily;
+    std::wstring date, daily, status;  // as the check left them
+  } cases[] = {
+      {"one-time", {formatIsoDate(kToday), L"0942", L"call the bank", L"0", L"A"}, false, false, formatIsoDate(kToday),
+       L"0", L"D"},
+      {"weekly", {formatIsoDate(kToday), L"0942", L"call the bank", L"0", L"A"}, true, false,
+       formatIsoDate(addDays(kToday, 7)), L"0", L"A"},
+      {"daily, made one-time", {formatIsoDate(kToday), L"0942", L"call the bank", L"1", L"A"}, false, true,
+       formatIsoDate(kToday), L"1", L"A"},
+  };
+  openManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clock_->set({kToday, 9, 41, 0});
+    boxes_.clear();
+    execute(L"delete from reminder_master");
+    const long long pk = insert(c.stored);
+    if (c.weekly) {
+      store::Connection cn;
+      cn.Open(sConnString);
+      store::writeRepeatRule(cn, pk, {Repeat::Weekly, kToday});
+    }
+    tabTo(L"cmdRefresh");
+    pressKey(VK_RETURN);
+    tabTo(L"lstReminders");
+    pressKey(VK_HOME);
+    int found = 0;
+    ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
+                           [&] {
+                             clock_->set({kToday, 9, 42, 20});
+                             found = checkAndAcknowledge(9, 42);
+                             pressKey(VK_TAB);
+                             pressKey(VK_TAB);  // the message box
+                             pressKey(VK_END);
+                             nw::test::typeKeys(L" now");
+                             pressKey(VK_TAB);  // Remind Me Daily
+                             if (c.untickDaily) pressKey(VK_SPACE);
+                             for (int i = 0; i < 3; ++i) pressKey(VK_TAB);  // the repeat, Disable, Save
+                             pressKey(VK_RETURN);
+                           }));
+    EXPECT_EQ(found, 1) << "the check did not fire it";
+    EXPECT_FALSE(frmReminderEdit.isLoaded());
+    EXPECT_EQ(boxes_.size(), 1u);
+    if (!boxes_.empty()) {
+      EXPECT_EQ(boxes_[0].text, L"This reminder has fired since this window was opened, so only its message was saved.");
+      EXPECT_EQ(boxes_[0].title, L"Nudgewell");
+    }
+    const StoredRow r = row(pk);
+    EXPECT_EQ(r.text.asText(), L"call the bank now");
+    EXPECT_EQ(r.date.asText(), c.date);
+    EXPECT_EQ(r.time.asText(), L"0942");
+    EXPECT_EQ(r.daily.asText(), c.daily);
+    EXPECT_EQ(r.status.asText(), c.status);
+    EXPECT_FALSE(recheckFinds(9, 42)) << "the save made it fire a second time in its minute";
+  }
+}
+
+// A one-time reminder snoozed on the alert is listed as active at the minute it comes back;
+// the edit window shows it the same way, and a save keeps it coming, once, at that minute.
+TEST_F(ManagerKeys, ASnoozedReminderShowsInTheEditWindowAsListedAndASaveKeepsItComingOnce) {
+  const long long pk = insert({formatIsoDate(kToday), L"0930", L"call the bank", L"0", L"D"});
+  execute(store::kCreateSnoozeTableSql);
+  execute(L"insert into alert_snooze (as_rm_pk, as_kind, as_date, as_time, as_text, as_until_date, as_until_time) "
+          L"values (" + std::to_wstring(pk) + L", 'D', '" + formatIsoDate(kToday) + L"', '0930', 'call the bank', '" +
+          formatIsoDate(kToday) + L"', '0951')");
+  openManager();
+  ASSERT_EQ(listRowOf(pk), 1);
+  EXPECT_TRUE(frmReminders.lstReminders.itemBold(1));
+  EXPECT_EQ(frmReminders.lstReminders.itemText(1, 2), L"09:51 AM");
+  tabTo(L"lstReminders");
+  pressKey(VK_HOME);
+  Date shownDate;
+  int shownMinutes = -1;
+  std::wstring caption;
+  bool saveVisible = false, messageEnabled = false;
+  ASSERT_TRUE(whileModal([] { pressKey(VK_RETURN); },
+                         [&] {
+                           shownDate = frmReminderEdit.dtpReminderDate.value().date;
+                           shownMinutes = frmReminderEdit.dtpReminderTime.hour() * 60 +
+                                          frmReminderEdit.dtpReminderTime.minute();
+                           caption = frmReminderEdit.chkDisable.caption();
+                           saveVisible = frmReminderEdit.cmdSave.visible();
+                           messageEnabled = frmReminderEdit.txtReminderText.enabled();
+                           pressKey(VK_TAB);
+                           pressKey(VK_TAB);  // the message box
+                           pressKey(VK_END);
+                           nw::test::typeKeys(L" back");
+                           for (int i = 0; i < 4; ++i) pressKey(VK_TAB);  // to Save
+                           pressKey(VK_RETURN);
+                         }));
+  EXPECT_EQ(shownDate, kToday);
+  EXPECT_EQ(shownMinutes, 9 * 60 + 51);
+  EXPECT_EQ(caption, L"Disable this Reminder");
+  EXPECT_TRUE(saveVisible);
+  EXPECT_TRUE(messageEnabled);
+  EXPECT_FALSE(frmReminderEdit.isLoaded()) << "the save did not go in";
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : std::string(boxes_[0].text.begin(), boxes_[0].text.end()));
+  const StoredRow r = row(pk);
+  EXPECT_EQ(r.text.asText(), L"call the bank back");
+  EXPECT_EQ(r.time.asText(), L"0951");
+  EXPECT_EQ(r.status.asText(), L"A");
+  ASSERT_NE(listRowOf(pk), 0);
+  EXPECT_TRUE(frmReminders.lstReminders.itemBold(listRowOf(pk)));
+  EXPECT_EQ(frmReminders.lstReminders.itemText(listRowOf(pk), 2), L"09:51 AM");
+
+  // It comes at 09:51, once: not a second time from its snooze, nor again in that minute.
+  EXPECT_EQ(checkAndAcknowledge(9, 50), 0);
+  EXPECT_EQ(checkAndAcknowledge(9, 51), 1);
+  EXPECT_FALSE(recheckFinds(9, 51));
+  EXPECT_EQ(checkAndAcknowledge(9, 52), 0);
 }
 
 // ---- the edit window ---------------------------------------------------------------------
