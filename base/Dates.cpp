@@ -41,6 +41,21 @@ Date civilFromDays(long long z) {
 
 Date addDays(Date d, long long days) { return civilFromDays(daysFromCivil(d) + days); }
 
+long long minuteNumber(Date d, int hour, int minute) { return daysFromCivil(d) * 1440 + hour * 60 + minute; }
+
+long long minuteNumber(const LocalDateTime& t) { return minuteNumber(t.date, t.hour, t.minute); }
+
+LocalDateTime fromMinuteNumber(long long n) {
+  long long days = n >= 0 ? n / 1440 : -((-n + 1439) / 1440);
+  long long rest = n - days * 1440;
+  LocalDateTime t;
+  t.date = civilFromDays(days);
+  t.hour = static_cast<int>(rest / 60);
+  t.minute = static_cast<int>(rest % 60);
+  t.second = 0;
+  return t;
+}
+
 long dateDiffDays(Date from, Date to) {
   return static_cast<long>(daysFromCivil(to) - daysFromCivil(from));
 }

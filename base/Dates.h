@@ -28,6 +28,13 @@ bool isValid(Date d);
 long long daysFromCivil(Date d);
 Date civilFromDays(long long days);
 Date addDays(Date d, long long days);
+// The minute number of a wall-clock minute: days since 1970-01-01 times 1440, plus the minute
+// of the day (negative before 1970). The seconds are not counted. The one way the program turns
+// a date and a time of day into a minute it can compare and count with.
+long long minuteNumber(Date d, int hour, int minute);
+long long minuteNumber(const LocalDateTime& t);
+// The minute that minuteNumber numbers n, with no seconds.
+LocalDateTime fromMinuteNumber(long long n);
 // Signed number of midnights from `from` to `to`: negative when `to` lies before `from`.
 long dateDiffDays(Date from, Date to);
 // Exactly "YYYY-MM-DD" with a valid date; anything else (spaces, other separators, 2023-02-29)

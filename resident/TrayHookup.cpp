@@ -325,8 +325,5 @@ void FrmStartup::runTrayCommand(nw::resident::TrayCommand command) {
   const bool wasLoaded = window.isLoaded();
   window.Show();  // loads and fills it when it is not loaded
   if (wasLoaded) bringToFront(window.hwnd());
-  if (command == TrayCommand::AddReminder && frmReminders.isLoaded()) {
-    frmReminders.tbReminder.setTab(1);
-    frmReminders.dtpReminderDate.setFocus();
-  }
+  if (command == TrayCommand::AddReminder) frmReminders.showAddNew();
 }

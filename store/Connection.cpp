@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "store/Recordset.h"
 #include "store/Sqlite.h"
 
 namespace store {
@@ -304,4 +305,11 @@ bool fileExists(const std::string& pathUtf8) {
 }
 
 }  // namespace detail
+bool hasTable(Connection& cn, const wchar_t* table) {
+  Recordset rs;
+  rs.Open(L"select name from sqlite_master where type = 'table' and name = ?", cn, adOpenForwardOnly,
+          adLockReadOnly, adCmdUnspecified, {Value(table)});
+  return !rs.eof();
+}
+
 }  // namespace store

@@ -48,6 +48,10 @@ class Connection {
   std::wstring path_;
 };
 
+// Whether the file has the named table (the tables the program makes beside reminder_master
+// are asked for before they are read).
+bool hasTable(Connection& cn, const wchar_t* table);
+
 // The file named by `Data Source=` in a connection string (empty when there is none).
 std::wstring dataSourceOf(const std::wstring& connectionString);
 

@@ -19,13 +19,6 @@ std::optional<RepeatRule> ruleOf(const Value& code, const Value& anchor) {
 
 }  // namespace
 
-bool hasTable(Connection& cn, const wchar_t* table) {
-  Recordset rs;
-  rs.Open(L"select name from sqlite_master where type = 'table' and name = ?", cn, adOpenForwardOnly,
-          adLockReadOnly, adCmdUnspecified, {Value(table)});
-  return !rs.eof();
-}
-
 RepeatRules readRepeatRules(Connection& cn) {
   RepeatRules rules;
   if (!hasTable(cn, kRepeatTable)) return rules;

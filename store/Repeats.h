@@ -21,9 +21,6 @@ struct RepeatRule {
   friend bool operator==(const RepeatRule&, const RepeatRule&) = default;
 };
 
-// Whether the file has the named table.
-bool hasTable(Connection& cn, const wchar_t* table);
-
 using RepeatRules = std::unordered_map<long long, RepeatRule>;
 
 // Every reminder's rule beyond daily, by rm_pk; empty when the file has no table. A row whose

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "store/Connection.h"  // hasTable
+#include "store/General.h"  // parseReminderTime
 #include "store/Recordset.h"
-#include "store/Repeats.h"  // hasTable
 
 namespace store {
 namespace {
@@ -13,14 +14,10 @@ namespace {
 LocalDateTime readUntil(const Value& date, const Value& time) {
   LocalDateTime t{Date{1, 1, 1}, 0, 0, 0};
   const std::optional<Date> d = date.asDate();
-  const std::wstring hhmm = time.asText();
-  if (!d || hhmm.size() != 4) return t;
-  for (wchar_t c : hhmm)
-    if (c < L'0' || c > L'9') return t;
-  const int hour = (hhmm[0] - L'0') * 10 + (hhmm[1] - L'0');
-  const int minute = (hhmm[2] - L'0') * 10 + (hhmm[3] - L'0');
-  if (hour > 23 || minute > 59) return t;
-  return {*d, hour, minute, 0};
+  if (!d) return t;
+  const std::optional<ReminderTime> hhmm = parseReminderTime(time.asText());
+  if (!hhmm) return t;
+  return {*d, hhmm->hour, hhmm->minute, 0};
 }
 
 bool earlier(const LocalDateTime& a, const LocalDateTime& b) {

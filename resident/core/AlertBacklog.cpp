@@ -1,8 +1,8 @@
 #include "resident/core/AlertBacklog.h"
 
 #include "base/Dates.h"
+#include "store/Connection.h"  // hasTable
 #include "store/Recordset.h"
-#include "store/Repeats.h"  // hasTable
 #include "store/Snoozes.h"
 
 namespace nw::resident {

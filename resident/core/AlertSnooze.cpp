@@ -2,8 +2,8 @@
 
 #include "resident/core/AlertBacklog.h"
 #include "resident/core/MinuteTracker.h"
+#include "store/Connection.h"  // hasTable
 #include "store/Recordset.h"
-#include "store/Repeats.h"  // hasTable
 #include "store/Snoozes.h"
 
 namespace nw::resident {

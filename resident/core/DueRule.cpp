@@ -59,7 +59,7 @@ std::optional<long long> datedMinute(const ReminderRowView& row) {
   if (!t) return std::nullopt;
   const auto date = row.rm_date->asDate();
   if (!date) return std::nullopt;
-  return daysFromCivil(*date) * 1440 + t->hour * 60 + t->minute;
+  return minuteNumber(*date, t->hour, t->minute);
 }
 
 std::optional<long long> lastDueMinute(const ReminderRowView& row, long long first, long long last) {
@@ -73,7 +73,7 @@ std::optional<long long> lastDueMinute(const ReminderRowView& row, long long fir
   if (!row.rm_date) return std::nullopt;
   const auto date = row.rm_date->asDate();
   if (!date) return std::nullopt;
-  const long long n = daysFromCivil(*date) * 1440 + ofDay;
+  const long long n = minuteNumber(*date, t->hour, t->minute);
   if (n < first || n > last) return std::nullopt;
   return n;
 }

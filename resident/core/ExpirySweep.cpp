@@ -1,6 +1,5 @@
 #include "resident/core/ExpirySweep.h"
 
-#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -21,7 +20,6 @@ std::vector<RetiredReminder> sweepExpiredOneTime(const std::wstring& connString)
   rs.Open(L"Select * from reminder_master where rm_status ='A' and "
           L"(rm_daily <> '1' or rm_daily is null)",
           cn, store::adOpenDynamic, store::adLockOptimistic, store::adCmdUnspecified);
-  std::vector<RetiredReminder> retired;
   std::vector<AlertEntry> entries;
   const Date now = today();
   const std::size_t keyColumn = rs.fieldIndex(L"rm_pk");
@@ -33,13 +31,12 @@ std::vector<RetiredReminder> sweepExpiredOneTime(const std::wstring& connString)
     if (date && dateDiffDays(now, *date) < 0 && !isDailyForScheduler(rs.Fields(L"rm_daily")) &&
         !store::ruleFor(rules, rs.Fields(keyColumn))) {
       if (!cn.inTransaction()) cn.BeginTrans();
-      retired.push_back({*date, rs.Fields(L"rm_time"), rs.Fields(L"rm_text").asText()});
       AlertEntry e;
       e.kind = AlertEntry::Kind::Missed;
       e.reminder = rs.Fields(keyColumn).asInteger();
       e.date = *date;
-      e.rm_time = retired.back().rm_time;
-      e.text = retired.back().rm_text;
+      e.rm_time = rs.Fields(L"rm_time");
+      e.text = rs.Fields(L"rm_text").asText();
       entries.push_back(std::move(e));
       rs.setField(L"rm_status", store::Value(L"D"));
       rs.Update();
@@ -51,11 +48,10 @@ std::vector<RetiredReminder> sweepExpiredOneTime(const std::wstring& connString)
   recordInBacklog(cn, entries);
   if (cn.inTransaction()) cn.CommitTrans();
   cn.Close();
-  std::stable_sort(retired.begin(), retired.end(),
-                   [](const RetiredReminder& a, const RetiredReminder& b) {
-                     if (a.date != b.date) return a.date < b.date;
-                     return minuteOfDay(a.rm_time) < minuteOfDay(b.rm_time);
-                   });
+  sortOldestFirst(entries);
+  std::vector<RetiredReminder> retired;
+  retired.reserve(entries.size());
+  for (AlertEntry& e : entries) retired.push_back({e.date, std::move(e.rm_time), std::move(e.text)});
   return retired;
 }
 

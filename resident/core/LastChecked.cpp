@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "base/RunError.h"
+#include "store/Connection.h"  // hasTable
 #include "store/Recordset.h"
-#include "store/Repeats.h"  // hasTable
 
 namespace nw::resident {
 namespace {

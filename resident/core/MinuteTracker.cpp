@@ -2,21 +2,6 @@
 
 namespace nw::resident {
 
-long long minuteNumber(const LocalDateTime& t) {
-  return daysFromCivil(t.date) * 1440 + t.hour * 60 + t.minute;
-}
-
-LocalDateTime fromMinuteNumber(long long n) {
-  long long days = n >= 0 ? n / 1440 : -((-n + 1439) / 1440);
-  long long rest = n - days * 1440;
-  LocalDateTime t;
-  t.date = civilFromDays(days);
-  t.hour = static_cast<int>(rest / 60);
-  t.minute = static_cast<int>(rest % 60);
-  t.second = 0;
-  return t;
-}
-
 void MinuteTracker::start(const ClockReading& now) {
   last_ = minuteNumber(now.local) - 1;
   lastUtcMs_ = now.utcMs;

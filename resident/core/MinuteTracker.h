@@ -78,7 +78,8 @@ class MinuteTracker {
   long long lastUtcMs_ = 0;        // the real time of that check
 };
 
-long long minuteNumber(const LocalDateTime& t);
-LocalDateTime fromMinuteNumber(long long n);
+// The minute numbers of base/Dates.h, by the names the scheduler has always used for them.
+using ::fromMinuteNumber;
+using ::minuteNumber;
 
 }  // namespace nw::resident

@@ -206,6 +206,12 @@ void FrmReminders::refreshAfterTick() {
   refill(true);
 }
 
+void FrmReminders::showAddNew() {
+  if (!isLoaded()) return;
+  tbReminder.setTab(1);
+  dtpReminderDate.setFocus();
+}
+
 void FrmReminders::refill(bool keepTicks) {
   tk::trapAll([&] {
     // Everything is read before the list changes, so a failing database leaves the list and

@@ -53,6 +53,10 @@ class FrmReminders : public tk::Form {
   // active, and keeps the ticks of the rows that are still there. Nothing when not loaded.
   void refreshAfterTick();
 
+  // Turns to the "Add New" tab with the focus on the reminder's date, as the tray menu's Add
+  // Reminder asks once it has shown the window. Nothing when the window is not loaded.
+  void showAddNew();
+
   // Opens the edit window on the list's selected row (the list's double-click); after a save
   // the list is refilled and its tab brought to the front. False, after a "Nudgewell" box
   // saying why, when no row is selected or its reminder cannot be read.

@@ -48,6 +48,35 @@ TEST(AddDays, WalksBackAndForthThroughTheCalendar) {
   EXPECT_EQ(addDays(Date{2023, 2, 28}, 1), (Date{2023, 3, 1}));
 }
 
+struct MinuteCase {
+  LocalDateTime at;
+  long long number;
+};
+
+TEST(MinuteNumber, CountsMinutesFrom1970AndBackWithoutSeconds) {
+  const MinuteCase cases[] = {
+      {{{1970, 1, 1}, 0, 0, 0}, 0},
+      {{{1970, 1, 1}, 0, 1, 0}, 1},
+      {{{1970, 1, 1}, 23, 59, 0}, 1439},          // the last minute of a day ...
+      {{{1970, 1, 2}, 0, 0, 0}, 1440},            // ... and the first of the next
+      {{{1969, 12, 31}, 23, 59, 0}, -1},          // before 1970
+      {{{1969, 12, 31}, 0, 0, 0}, -1440},
+      {{{2024, 2, 29}, 12, 30, 0}, 19782LL * 1440 + 750},  // a leap day
+      {{{2024, 3, 1}, 0, 0, 0}, 19783LL * 1440},
+      {{{1, 1, 1}, 0, 0, 0}, -719162LL * 1440},   // the earliest date the program reads
+  };
+  for (const auto& c : cases) {
+    const std::wstring at = formatIsoDate(c.at.date) + L" " + std::to_wstring(c.at.hour) + L":" +
+                            std::to_wstring(c.at.minute);
+    EXPECT_EQ(minuteNumber(c.at), c.number) << at.c_str();
+    EXPECT_EQ(minuteNumber(c.at.date, c.at.hour, c.at.minute), c.number) << at.c_str();
+    EXPECT_EQ(fromMinuteNumber(c.number), c.at) << at.c_str();
+    LocalDateTime withSeconds = c.at;
+    withSeconds.second = 59;
+    EXPECT_EQ(minuteNumber(withSeconds), c.number) << at.c_str() << ", seconds are not counted";
+  }
+}
+
 TEST(ParseIsoDate, AcceptsOnlyValidYyyyMmDd) {
   struct Case {
     const wchar_t* text;
