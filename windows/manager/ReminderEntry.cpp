@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Dates.h"
 #include "base/RunError.h"
 #include "base/Text.h"
 #include "store/General.h"
@@ -59,8 +60,6 @@ void updateReminder(store::Connection& cn, long long pk, const ReminderValues& v
 
 namespace {
 
-long long minuteOf(const LocalDateTime& t) { return daysFromCivil(t.date) * 1440 + t.hour * 60 + t.minute; }
-
 // The date rm_date gets and the rule kept beside the row.
 struct Placement {
   Date date;
@@ -70,7 +69,7 @@ struct Placement {
 Placement placementOf(const ReminderInput& input, Date anchor, const LocalDateTime& now) {
   if (!movesDate(input.repeat)) return {input.date, {input.repeat, input.date}};
   const std::optional<Date> next =
-      nextDueDate(input.repeat, anchor, input.date, input.hour * 60 + input.minute, minuteOf(now));
+      nextDueDate(input.repeat, anchor, input.date, input.hour * 60 + input.minute, minuteNumber(now));
   if (!next) throw RunError(errInvalidProperty, kMsgNoNextDay);
   return {*next, {input.repeat, anchor}};
 }
@@ -138,7 +137,7 @@ bool firedSinceShown(const EditRecord& loaded, const ScheduleStamp& current, con
     if (snooze.second) return true;
   if (loaded.daily && !loaded.disabledMode && loaded.shownAt) {
     // Did its minute of the day come in shownAt..now, both minutes included?
-    const long long from = minuteOf(*loaded.shownAt), to = minuteOf(now);
+    const long long from = minuteNumber(*loaded.shownAt), to = minuteNumber(now);
     if (to - from >= 1440) return true;
     const long long ahead = ((loaded.hour * 60 + loaded.minute - from % 1440) % 1440 + 1440) % 1440;
     if (to >= from && ahead <= to - from) return true;
@@ -189,7 +188,7 @@ std::optional<std::wstring> changeReminder(const std::wstring& connString, const
 EditRecord asShownAt(EditRecord r, const LocalDateTime& now) {
   r.shownAt = now;
   if (!movesDate(r.repeat) || !r.anchor || !r.date || !(*r.date < now.date)) return r;
-  if (const std::optional<Date> next = nextDueDate(r.repeat, *r.anchor, now.date, r.hour * 60 + r.minute, minuteOf(now)))
+  if (const std::optional<Date> next = nextDueDate(r.repeat, *r.anchor, now.date, r.hour * 60 + r.minute, minuteNumber(now)))
     r.date = *next;
   return r;
 }
