@@ -2,8 +2,8 @@
 // How much the alert sounds, as the user chose it from the tray icon's menu, and when it
 // chimes. An alert rings for a minute from when it comes up and again for a minute from when
 // messages join it (a later minute, a snooze coming back, missed reminders); its heading
-// flashes all the while it is up. The choice is read afresh at every beat, so a new one takes
-// effect on an alert that is up too.
+// flashes all the while it is up. The rule is asked at every beat with the choice in force,
+// so a new choice takes effect on an alert that is up too.
 #include <optional>
 
 namespace nw::notify {

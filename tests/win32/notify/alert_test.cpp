@@ -319,6 +319,12 @@ class LongChime {
     if (!(flags & SND_ASYNC)) Sleep(kLengthMs);
     return TRUE;
   }
+  void reset() {
+    endsAt_ = 0;
+    started_ = 0;
+    overlapped_ = 0;
+    stoppedWhilePlaying_ = false;
+  }
   bool playing() const { return GetTickCount64() < endsAt_; }
   int started() const { return started_; }  // from any thread
   int overlapped() const { return overlapped_; }
@@ -366,34 +372,38 @@ class AlertLongChime : public AlertWindow {
   LongChime chime;
 };
 
-// The user clicks OK while the second chime plays: the alert is gone at once and the chime
-// with it. Until then each beat that found a chime still playing let it play on.
-TEST_F(AlertLongChime, OkDuringAChimeClosesTheAlertAtOnceAndStopsTheChime) {
-  frmShowAlert.Load();
-  frmShowAlert.txtReminder.setText(L"Take the pills");
-  const HWND ok = frmShowAlert.lblOK.hwnd();
-  std::atomic<ULONGLONG> clickedAt{0};
-  std::atomic<bool> quit{false};
-  // The user's hand, which does not wait for the program: 300 ms into the second chime.
-  OtherThread user([&] {
-    while (!quit && chime.started() < 2) Sleep(5);
-    if (quit) return;
-    Sleep(300);
-    clickedAt = GetTickCount64();
-    nw::test::clickCentre(ok);
-  });
-  nw::test::Watchdog watchdog(20000, [] { frmShowAlert.Unload(); });
-  frmShowAlert.Show(1);
-  const ULONGLONG closedAt = GetTickCount64();
-  quit = true;
-  user.join();
-  EXPECT_FALSE(watchdog.fired());
-  ASSERT_NE(clickedAt.load(), 0u);
-  EXPECT_LT(closedAt - clickedAt, 100u) << "OK waited for the chime";
-  EXPECT_TRUE(chime.stoppedWhilePlaying()) << "the chime played on after OK";
-  EXPECT_FALSE(chime.playing());
-  EXPECT_EQ(chime.overlapped(), 0) << "a chime started over one still playing";
-  EXPECT_EQ(chime.started(), 2);
+// The user clicks OK, or Snooze, while the second chime plays: the alert is gone at once and
+// the chime with it. Until then each beat that found a chime still playing let it play on.
+TEST_F(AlertLongChime, OkOrSnoozeDuringAChimeClosesTheAlertAtOnceAndStopsTheChime) {
+  for (tk::Label* button : {&frmShowAlert.lblOK, &frmShowAlert.lblSnooze}) {
+    chime.reset();
+    frmShowAlert.Load();
+    frmShowAlert.txtReminder.setText(L"Take the pills");
+    SCOPED_TRACE(toUtf8(button->caption()));
+    const HWND target = button->hwnd();
+    std::atomic<ULONGLONG> clickedAt{0};
+    std::atomic<bool> quit{false};
+    // The user's hand, which does not wait for the program: 300 ms into the second chime.
+    OtherThread user([&] {
+      while (!quit && chime.started() < 2) Sleep(5);
+      if (quit) return;
+      Sleep(300);
+      clickedAt = GetTickCount64();
+      nw::test::clickCentre(target);
+    });
+    nw::test::Watchdog watchdog(20000, [] { frmShowAlert.Unload(); });
+    frmShowAlert.Show(1);
+    const ULONGLONG closedAt = GetTickCount64();
+    quit = true;
+    user.join();
+    EXPECT_FALSE(watchdog.fired());
+    ASSERT_NE(clickedAt.load(), 0u);
+    EXPECT_LT(closedAt - clickedAt, 100u) << "the click waited for the chime";
+    EXPECT_TRUE(chime.stoppedWhilePlaying()) << "the chime played on after the click";
+    EXPECT_FALSE(chime.playing());
+    EXPECT_EQ(chime.overlapped(), 0) << "a chime started over one still playing";
+    EXPECT_EQ(chime.started(), 2);
+  }
 }
 
 // A keyboard user closes it too, but only on purpose: Tab to OK, then Enter or Space. On OK,
