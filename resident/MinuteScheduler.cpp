@@ -4,12 +4,14 @@
 // the backlog until then, so the next start shows it again if the program ends before OK.
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "base/Clock.h"
 #include "base/RunError.h"
 #include "base/Text.h"
+#include "resident/QuietWatch.h"
 #include "resident/StartupState.h"
 #include "resident/core/AlertBacklog.h"
 #include "resident/core/AlertSnooze.h"
@@ -17,8 +19,10 @@
 #include "resident/core/MinuteCheck.h"
 #include "store/General.h"
 #include "toolkit/App.h"
+#include "toolkit/Errors.h"
 #include "windows/manager/SchedulerPause.h"
 #include "windows/manager/frmReminders.h"
+#include "windows/notify/AlertSound.h"
 #include "windows/notify/frmShowAlert.h"
 
 namespace {
@@ -50,6 +54,18 @@ bool oneMinuteDue(const std::vector<AlertEntry>& entries) {
   return true;
 }
 
+// How often the quiet watch looks whether the user may be disturbed again.
+constexpr UINT kQuietWatchMs = 1000;
+
+void CALLBACK quietWatchTick(HWND, UINT, UINT_PTR, DWORD) {
+  tk::dispatch([] { frmStartup.quietWatch_Timer(); });
+}
+
+// The platform's beep for a check that found something, unless the user chose no sound.
+void beepOnFind() {
+  if (nw::notify::beepsOnFind(FrmShowAlert::soundChoice())) tk::Beep();
+}
+
 }  // namespace
 
 void FrmStartup::startMinuteTimer() {
@@ -66,6 +82,8 @@ void FrmStartup::startMinuteTimer() {
   });
   frmShowAlert.onAcknowledged = [this] { acknowledgeAlert(); };
   frmShowAlert.onSnoozed = [this](int minutes) { snoozeAlert(minutes); };
+  stopQuietWatch();
+  state_->waiting.clear();
   // On from the last minute the last run checked, so that what fell due since is announced
   // once and nothing it announced comes again; a file that cannot tell starts at this minute.
   std::optional<nw::resident::TrackerMark> mark;
@@ -163,12 +181,22 @@ void FrmStartup::showOnAlert(std::vector<AlertEntry> entries, bool lined) {
     }
     box.scrollToTop();
     view.upTo = std::max(view.upTo, highestId(entries));
-    tk::Beep();
+    beepOnFind();
+    frmShowAlert.ringAgain();  // a minute's ringing for what joined
     return;
   }
 
-  // A new alert. (One closed with OK while its show still waits under a box that belongs to
-  // no window is gone all the same: these entries get an alert of their own.)
+  // A new alert, unless the user is not to be disturbed now: then the entries, in the backlog
+  // already, wait without a sound, and the tooltip counts them.
+  if (!s.waiting.empty() || nw::resident::userMustNotBeDisturbed()) {
+    s.waiting.insert(s.waiting.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    if (!s.quietWatch) s.quietWatch = SetTimer(nullptr, 0, kQuietWatchMs, &quietWatchTick);
+    refreshTrayTip();
+    return;
+  }
+
+  // (One closed with OK while its show still waits under a box that belongs to no window is
+  // gone all the same: these entries get an alert of their own.)
   view = {};
   view.plain = !lined && oneMinuteDue(entries);
   view.upTo = highestId(entries);
@@ -181,9 +209,25 @@ void FrmStartup::showOnAlert(std::vector<AlertEntry> entries, bool lined) {
     // of them, and the rest follow while the user reads.
     box.setTextInSlices(nw::resident::linedAlertText(entries, tk::formatLongDate));
   }
-  tk::Beep();
+  beepOnFind();
   // The tick waits here until the alert closes; the ticks that come meanwhile run inside.
   frmShowAlert.Show(1);
+}
+
+void FrmStartup::stopQuietWatch() noexcept {
+  if (state_->quietWatch) KillTimer(nullptr, state_->quietWatch);
+  state_->quietWatch = 0;
+}
+
+void FrmStartup::quietWatch_Timer() {
+  State& s = *state_;
+  if (s.waiting.empty() || nw::resident::userMustNotBeDisturbed()) return;
+  stopQuietWatch();
+  std::vector<AlertEntry> entries = std::move(s.waiting);
+  s.waiting.clear();
+  refreshTrayTip();
+  // Each under its line, as they fell due: the user sees when each was meant.
+  showOnAlert(std::move(entries), true);
 }
 
 void FrmStartup::acknowledgeAlert() noexcept {

@@ -61,4 +61,10 @@ struct FrmStartup::State {
   };
   std::optional<PendingSnooze> pendingSnooze;
   std::optional<std::wstring> lastSnoozeFailure;  // why it could not be written
+
+  // Fell due while the user was not to be disturbed (a presentation, a full-screen window):
+  // recorded in the backlog, waiting for the alert until that ends, which a thread timer looks
+  // for every second.
+  std::vector<nw::resident::AlertEntry> waiting;
+  UINT_PTR quietWatch = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <olectl.h>
 
+#include <iterator>
 #include <optional>
 
 #include "base/Clock.h"
@@ -13,6 +14,7 @@
 #include "base/Win32Errors.h"
 #include "resident/StartupState.h"
 #include "resident/core/NextReminder.h"
+#include "resident/core/QuietTime.h"
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
@@ -20,7 +22,9 @@
 #include "tray/Perchlight.h"
 #include "windows/manager/ReminderChanges.h"
 #include "windows/manager/frmReminders.h"
+#include "windows/notify/AlertSound.h"
 #include "windows/notify/frmDaywiesReminder.h"
+#include "windows/notify/frmShowAlert.h"
 
 namespace nw::resident {
 
@@ -79,6 +83,18 @@ UniqueMenu makeTrayMenu() {
                {TrayCommand::None, nullptr},
                {TrayCommand::Exit, L"E&xit Nudgewell"}};
   for (const auto& item : items) {
+    if (!item.text) {
+      // Before the line: the sound choices.
+      UniqueMenu sound(CreatePopupMenu());
+      if (!sound) noMenu();
+      for (const nw::notify::AlertSoundChoice& c : nw::notify::kAlertSoundChoices)
+        if (!AppendMenuW(sound.get(), MF_STRING | MFT_RADIOCHECK, kFirstSoundCommand + static_cast<UINT>(c.sound), c.menuText)) noMenu();
+      const UINT last = kFirstSoundCommand + static_cast<UINT>(std::size(nw::notify::kAlertSoundChoices)) - 1;
+      CheckMenuRadioItem(sound.get(), kFirstSoundCommand, last,
+                         kFirstSoundCommand + static_cast<UINT>(FrmShowAlert::soundChoice()), MF_BYCOMMAND);
+      if (!AppendMenuW(menu.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(sound.get()), L"&Sound")) noMenu();
+      sound.detach();  // the menu owns it now
+    }
     const BOOL added = item.text ? AppendMenuW(menu.get(), MF_STRING, static_cast<UINT>(item.command), item.text)
                                  : AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
     if (!added) noMenu();
@@ -244,12 +260,17 @@ void FrmStartup::refreshTrayTip() noexcept {
     const std::optional<LocalDateTime> checked = s.tracker.lastChecked();
     const long long lastChecked = checked ? nw::resident::minuteNumber(*checked) : nw::resident::minuteNumber(now) - 1;
     std::wstring tip;
-    try {
-      // Snoozed alerts come back at their minute beside the rows.
-      const std::vector<nw::resident::UpcomingReminder> snoozed = nw::resident::snoozesToComeBack(sConnString);
-      tip = nw::resident::readNextReminderTip(sConnString, nw::resident::lookAheadAfter(lastChecked, now), snoozed);
-    } catch (...) {
-      return;  // the file cannot be read: the tip stays; the tick tells the user of such trouble
+    if (!s.waiting.empty()) {
+      // Reminders wait for a presentation to end: that is what the user would want to know.
+      tip = nw::resident::waitingTip(s.waiting.size());
+    } else {
+      try {
+        // Snoozed alerts come back at their minute beside the rows.
+        const std::vector<nw::resident::UpcomingReminder> snoozed = nw::resident::snoozesToComeBack(sConnString);
+        tip = nw::resident::readNextReminderTip(sConnString, nw::resident::lookAheadAfter(lastChecked, now), snoozed);
+      } catch (...) {
+        return;  // the file cannot be read: the tip stays; the tick tells the user of such trouble
+      }
     }
     if (tip == s.tipShown) return;
     Variant text;
@@ -307,6 +328,13 @@ void FrmStartup::trayIcon_rigthBtnUp() {
 void FrmStartup::runTrayCommand(nw::resident::TrayCommand command) {
   using nw::resident::TrayCommand;
   if (command == TrayCommand::None) return;
+  const UINT id = static_cast<UINT>(command);
+  if (id >= nw::resident::kFirstSoundCommand &&
+      id < nw::resident::kFirstSoundCommand + std::size(nw::notify::kAlertSoundChoices)) {
+    // Also while the alert is up, on which it takes effect at once.
+    frmShowAlert.chooseSound(static_cast<nw::notify::AlertSound>(id - nw::resident::kFirstSoundCommand));
+    return;
+  }
   if (command == TrayCommand::Exit) {
     // As a close from outside: the icon goes, the timer stops, every window is unloaded (an
     // alert that is up goes unacknowledged) and the process ends. The reminders are in the

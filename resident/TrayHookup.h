@@ -51,9 +51,15 @@ class TrayEventSink final : public nw::com::ComObject<TrayEventSink, IDispatch> 
 };
 
 // The tray icon's menu, as the right button's release opens it: "Open Nudgewell" in bold (the
-// default, as the double-click), "Add a Reminder...", "Today's Reminders", and, under a line,
+// default, as the double-click), "Add a Reminder...", "Today's Reminders", "Sound" (a submenu of
+// the alert's sound choices as radio items, the one in force checked), and, under a line,
 // "Exit Nudgewell". Each has an access key.
-enum class TrayCommand : UINT { None = 0, Open = 1, AddReminder, TodaysReminders, Exit };
+enum class TrayCommand : UINT {
+  None = 0, Open = 1, AddReminder, TodaysReminders, Exit,
+  // The sound choices: kFirstSoundCommand plus the choice's value.
+  ChimeForAMinute = 16, ChimeUntilOk, ChimeOnce, NoSound
+};
+inline constexpr UINT kFirstSoundCommand = static_cast<UINT>(TrayCommand::ChimeForAMinute);
 UniqueMenu makeTrayMenu();
 
 // The picture the notification area shows: the program's rings icon at the system's small-icon

@@ -130,6 +130,7 @@ void FrmStartup::Form_Load() {
 
 void FrmStartup::Form_Unload() {
   tmrMain.setEnabled(false);
+  stopQuietWatch();  // what waits is in the backlog, for the next start
   removeTrayIcon();
   // The program ends with this window: every other window goes too, so nothing keeps the
   // process alive without its icon.

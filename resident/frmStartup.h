@@ -63,6 +63,10 @@ class FrmStartup : public tk::Form {
   // modally. Ticks that run inside put what falls due above them; OK lets them all go.
   void announceBacklog(std::vector<nw::resident::AlertEntry> entries);
 
+  // Every second while reminders wait for the user to be free to see them: when the user may be
+  // disturbed again, the alert comes up with all of them.
+  void quietWatch_Timer();
+
  protected:
   tk::FormDesign design() override;
   void createControls() override;
@@ -84,6 +88,7 @@ class FrmStartup : public tk::Form {
   void acknowledgeAlert() noexcept;
   void snoozeAlert(int minutes) noexcept;
   bool retryPendingSnooze() noexcept;  // true when none is left pending
+  void stopQuietWatch() noexcept;
 
   struct State;
   std::unique_ptr<State> state_;

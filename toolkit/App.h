@@ -31,10 +31,18 @@ void SendKeys(const std::wstring& keys);
 void Beep();
 void setBeepHandler(std::function<void()> handler);
 
-// Plays a sound file synchronously (PlaySoundW with SND_FILENAME|SND_SYNC, the system default
-// sound when the file is missing); a seam for tests.
-void PlayChime(const std::wstring& path);
+// Starts a sound file playing and returns at once (PlaySoundW with SND_FILENAME|SND_ASYNC, the
+// system default sound when the file is missing or cannot be played). A chime still playing is
+// never cut nor overlapped: the call then plays nothing and returns false (SND_NOSTOP).
+bool PlayChime(const std::wstring& path);
+// Stops a chime that is playing; nothing when none is.
+void StopChime();
+// Test seams. The chime handler is called for every chime in place of any sound, as a chime
+// that takes no time. The sound player stands in for PlaySoundW itself (sound nullptr: stop),
+// so that a test can model a chime that lasts.
 void setChimeHandler(std::function<void(const std::wstring& path)> handler);
+using SoundPlayer = std::function<BOOL(const wchar_t* sound, DWORD flags)>;
+void setSoundPlayer(SoundPlayer player);  // empty: PlaySoundW again
 
 // Screen.MousePointer: 0 default, 11 hourglass.
 void setMousePointer(int pointer);

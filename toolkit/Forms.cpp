@@ -450,18 +450,27 @@ namespace {
 // front already there is nothing to take, and the window is activated as any other: a window
 // system that stacks a window as it maps it (Wine's does) may otherwise leave it under the
 // window that was activated just before.
-void showInFrontWithoutActivation(HWND h) {
+// Answers whether it took the activation from another window of this program.
+bool showInFrontWithoutActivation(HWND h) {
   HWND front = GetForegroundWindow();
   DWORD frontProcess = 0;
   if (front) GetWindowThreadProcessId(front, &frontProcess);
   if (front && frontProcess == GetCurrentProcessId()) {
     ShowWindow(h, SW_SHOW);
     SetForegroundWindow(h);
-    return;
+    return front != h;
   }
   const bool topmost = (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   SetWindowPos(h, topmost ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  return false;
+}
+
+// The keys of the first moments after such a show were typed for the window it came over.
+void holdKeysAfterShow(Form::Impl& m, bool tookActivation) {
+  m.keysDroppedUntil = tookActivation && m.design.keysDroppedAfterShowMs > 0
+                           ? GetTickCount64() + static_cast<ULONGLONG>(m.design.keysDroppedAfterShowMs)
+                           : 0;
 }
 
 }  // namespace
@@ -474,7 +483,9 @@ void Form::Show(int modal) {
   if (modal == 0) {
     if (m.modal && !m.modal->ended) return;
     if (m.design.showWithoutActivation) {
-      showInFrontWithoutActivation(h);
+      const bool wasVisible = IsWindowVisible(h) != 0;
+      const bool took = showInFrontWithoutActivation(h);
+      if (!wasVisible) holdKeysAfterShow(m, took);
       return;
     }
     ShowWindow(h, SW_SHOW);
@@ -506,7 +517,7 @@ void Form::Show(int modal) {
   const unsigned generation = m.generation;
 
   if (m.design.showWithoutActivation) {
-    showInFrontWithoutActivation(h);
+    holdKeysAfterShow(m, showInFrontWithoutActivation(h));
   } else {
     ShowWindow(h, SW_SHOW);
     SetForegroundWindow(h);

@@ -42,6 +42,10 @@ struct FormDesign {
   // the user is working in: for a window that comes up by itself. A click activates it. When
   // this program is in front, it is activated as usual.
   bool showWithoutActivation = false;
+  // With showWithoutActivation: when it comes up over another window of this program, and so
+  // takes the keyboard from it, the keys that reach it for this many milliseconds are dropped,
+  // unseen by its controls (a click works at once): they were typed for that window.
+  int keysDroppedAfterShowMs = 0;
   bool noSmallerThanDesign = false;         // a sizable border stops at the designed size
 };
 

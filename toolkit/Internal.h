@@ -128,6 +128,7 @@ struct Form::Impl {
   HWND lastFocus = nullptr;
   std::vector<Control*> tabOrder;     // the round's head, as the form set it
   CommandButton* cancelButton = nullptr;
+  ULONGLONG keysDroppedUntil = 0;     // GetTickCount64: keys reaching it until then are dropped
 
   // The modal show that runs for this form, if any.
   struct Modal {

@@ -20,6 +20,11 @@ void dispatchMessage(MSG& msg) {
   }
   if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (detail::isFormWindow(root)) {
+      auto* form = reinterpret_cast<Form::Impl*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+      // Typed for the window it came over (FormDesign::keysDroppedAfterShowMs).
+      if (form && form->keysDroppedUntil != 0 && GetTickCount64() < form->keysDroppedUntil) return;
+    }
     if (detail::isFormWindow(root) && (detail::handleFormKey(root, msg) || IsDialogMessageW(root, &msg))) return;
   }
   TranslateMessage(&msg);

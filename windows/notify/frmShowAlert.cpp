@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "base/Clock.h"
 #include "base/Owners.h"
 #include "toolkit/App.h"
 #include "toolkit/UserSettings.h"
@@ -16,6 +17,11 @@ constexpr COLORREF kWindowPink = 0x00C0C0FF;
 constexpr COLORREF kBoxPeach = 0x00C0E0FF;
 constexpr COLORREF kRuleColor = 0x008080FF;
 constexpr const wchar_t* kSnoozeValue = L"SnoozeMinutes";
+constexpr const wchar_t* kSoundValue = L"AlertSound";
+// Keys that reach it this soon after it came up were meant for what was in front before.
+constexpr int kKeysDroppedMs = 1000;
+
+long long nowMs() { return clockRead().utcMs; }
 }  // namespace
 
 FrmShowAlert::FrmShowAlert() = default;
@@ -35,6 +41,7 @@ tk::FormDesign FrmShowAlert::design() {
   d.backColor = kWindowPink;
   // It comes up by itself, while the user may be typing elsewhere.
   d.showWithoutActivation = true;
+  d.keysDroppedAfterShowMs = kKeysDroppedMs;
   return d;
 }
 
@@ -92,6 +99,26 @@ void FrmShowAlert::Form_Load() {
   // The window is already where its design puts it, in the centre of the screen; it only has
   // to rise above everything else, so neither its size nor its place changes here.
   SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+  sound_ = soundChoice();
+  ringing_ = {};
+  ringing_.ringFrom(nowMs());
+}
+
+void FrmShowAlert::Form_Unload() { tk::StopChime(); }
+
+void FrmShowAlert::ringAgain() {
+  if (isLoaded()) ringing_.ringFrom(nowMs());
+}
+
+nw::notify::AlertSound FrmShowAlert::soundChoice() {
+  return nw::notify::alertSoundFrom(tk::readUserDword(kSoundValue));
+}
+
+void FrmShowAlert::chooseSound(nw::notify::AlertSound sound) {
+  // Kept for the next alerts; one that cannot be written still holds for this one.
+  tk::writeUserDword(kSoundValue, static_cast<DWORD>(sound));
+  sound_ = sound;
+  if (isLoaded() && !ringing_.chimeDue(sound_, nowMs())) tk::StopChime();
 }
 
 void FrmShowAlert::Timer1_Timer() {
@@ -100,9 +127,10 @@ void FrmShowAlert::Timer1_Timer() {
     return;
   }
   lblTop.setForeColor(kHeadingRed);
+  if (!ringing_.chimeDue(sound_, nowMs())) return;
   // The chime is a nicety: whatever goes wrong while playing it must not stop the flashing.
   try {
-    tk::PlayChime(tk::AppPath() + L"\\chimes.wav");
+    if (tk::PlayChime(tk::AppPath() + L"\\chimes.wav")) ringing_.chimed();
   } catch (...) {
   }
 }

@@ -5,11 +5,15 @@
 
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
+#include "windows/notify/AlertSound.h"
 
 // The window in which due reminders pop up. The minute tick loads it, writes the messages into
-// txtReminder and shows it modally; it stays on top of everything, flashes its heading and
-// chimes until the user clicks OK. It comes up without taking the keyboard from the program
-// the user is typing in; a click or Alt+Tab brings the keyboard to it.
+// txtReminder and shows it modally; it stays on top of everything and flashes its heading until
+// the user clicks OK, and chimes as the user chose (for a minute from when it came up and from
+// when messages joined it, by default). It comes up without taking the keyboard from another
+// program the user is typing in; a click or Alt+Tab brings the keyboard to it. When it comes
+// over one of this program's windows, which it then takes the keyboard from, the keys of its
+// first second are dropped, so that nothing typed before it was seen acts on it.
 class FrmShowAlert : public tk::Form {
  public:
   FrmShowAlert();
@@ -24,8 +28,16 @@ class FrmShowAlert : public tk::Form {
   tk::Label Label1;          // footer notice
   tk::Timer Timer1;          // 400 ms, running from the load
 
-  // Every 400 ms: white heading without sound, then the designed red with the chime.
+  // Every 400 ms: white heading without sound, then the designed red with the chime when one
+  // is due (AlertRinging), started without waiting for its end.
   void Timer1_Timer();
+  // Messages joined the alert that is up: it rings again, as when it came up.
+  void ringAgain();
+  // The sound chosen from the tray icon's menu, kept per user beside the snooze's default
+  // (AlertSound); it takes effect at once, on an alert that is up too (a chime playing stops
+  // when no chime is due under the new choice).
+  static nw::notify::AlertSound soundChoice();
+  void chooseSound(nw::notify::AlertSound sound);
   // Unloads the window, which ends the flashing and returns the caller's modal show, then
   // tells onAcknowledged.
   void lblOK_Click();
@@ -47,6 +59,8 @@ class FrmShowAlert : public tk::Form {
   tk::FormDesign design() override;
   void createControls() override;
   void Form_Load() override;
+  // Stops a chime that is still playing: OK, snooze and every other unload.
+  void Form_Unload() override;
   // Neither Alt+F4 nor a stray close request closes it unread: only OK and snooze do (and the
   // minute tick, and the end of the program, which unload it themselves).
   void Form_QueryClose() override;
@@ -54,6 +68,8 @@ class FrmShowAlert : public tk::Form {
  private:
   void snooze(int minutes);
   int snoozeMinutes_ = 10;
+  nw::notify::AlertSound sound_ = nw::notify::AlertSound::ChimeForAMinute;
+  nw::notify::AlertRinging ringing_;
 };
 
 extern FrmShowAlert frmShowAlert;

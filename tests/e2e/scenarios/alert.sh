@@ -54,6 +54,8 @@ wait_selection() {  # wait_selection PREDICATE-ON-START-END-LENGTH: true once th
   log "the box's selection: ${s:-none} (start, end, length)"
   return 1
 }
+# It came up over the manager, where the user had just typed: its first second takes no key.
+sleep 1.2
 for key in Escape Return alt+F4; do
   # Each key is followed by one that the box answers with a selection to the end: once that
   # shows, the key before it has been handled too, and the alert must still be up.

@@ -2,12 +2,16 @@
 // flashes and chimes, and that OK takes it away completely.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <mmsystem.h>
+
+#include "base/Clock.h"
 #include "base/Owners.h"
 #include "base/RunError.h"
 #include "base/Text.h"
@@ -203,6 +207,203 @@ TEST_F(AlertWindow, KeysNeverCloseItOnlyOkDoes) {
   EXPECT_EQ(closedBy, std::vector<std::string>{});
   EXPECT_TRUE(okClosed);
   EXPECT_EQ(frmShowAlert.txtReminder.isCreated(), false);
+}
+
+// ---- how much it sounds -------------------------------------------------------------------
+
+// The alert rings for a minute from when it comes up and from when messages join it, or as the
+// user chose: each choice over an alert's life on the test clock, the beats coming from the
+// window's own timer.
+class AlertSoundChoice : public AlertWindow {
+ protected:
+  void SetUp() override {
+    AlertWindow::SetUp();
+    setTestClockReading([this] { return reading; });
+  }
+  void TearDown() override {
+    AlertWindow::TearDown();
+    clearTestClock();
+    tk::deleteUserValue(L"AlertSound");
+  }
+  void advance(long long ms) {
+    reading.utcMs += ms;
+    reading.local = localFromMs(reading.utcMs);
+  }
+  static LocalDateTime localFromMs(long long ms) {
+    LocalDateTime t{{2024, 5, 10}, 10, 0, 0};
+    const long long s = (ms - utcMsOf(t)) / 1000;
+    t.minute = static_cast<int>(s / 60 % 60);
+    t.hour = 10 + static_cast<int>(s / 3600);
+    t.second = static_cast<int>(s % 60);
+    return t;
+  }
+  // Chimes while the window's timer beats for a while (two beats with a chime at least).
+  std::size_t chimesForAWhile() {
+    const std::size_t before = chimes.size();
+    nw::test::pumpFor(1700);
+    return chimes.size() - before;
+  }
+  ClockReading reading{{{2024, 5, 10}, 10, 0, 0}, utcMsOf({{2024, 5, 10}, 10, 0, 0})};
+};
+
+TEST_F(AlertSoundChoice, EachChoiceOverAnAlertsLife) {
+  constexpr int kSome = -1;  // one chime or more
+  const struct {
+    const char* name;
+    std::optional<DWORD> stored;
+    int atFirst, afterAMinute, whenJoined, aMinuteAfterThat;
+  } cases[] = {
+      {"default", std::nullopt, kSome, 0, kSome, 0},
+      {"for a minute", 0, kSome, 0, kSome, 0},
+      {"until OK", 1, kSome, kSome, kSome, kSome},
+      {"once", 2, 1, 0, 1, 0},
+      {"no sound", 3, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.stored) tk::writeUserDword(L"AlertSound", *c.stored);
+    else tk::deleteUserValue(L"AlertSound");
+    frmShowAlert.Load();
+    frmShowAlert.txtReminder.setText(L"Stand up and stretch");
+    frmShowAlert.Show(0);
+    const auto expect = [](int expected, std::size_t got, const char* when) {
+      if (expected == kSome) EXPECT_GE(got, 1u) << when;
+      else EXPECT_EQ(got, static_cast<std::size_t>(expected)) << when;
+    };
+    expect(c.atFirst, chimesForAWhile(), "as it came up");
+    advance(61000);
+    expect(c.afterAMinute, chimesForAWhile(), "a minute later");
+    advance(120000);  // three minutes up: a later minute joins it
+    frmShowAlert.ringAgain();
+    expect(c.whenJoined, chimesForAWhile(), "when messages joined");
+    advance(61000);
+    expect(c.aMinuteAfterThat, chimesForAWhile(), "a minute after that");
+    EXPECT_TRUE(frmShowAlert.isLoaded());
+    frmShowAlert.Unload();
+  }
+}
+
+// The heading flashes on after the minute's ringing, while the alert is up.
+TEST_F(AlertSoundChoice, TheHeadingFlashesOnWhenTheChimeRests) {
+  frmShowAlert.Load();
+  watchTicks();
+  frmShowAlert.Show(0);
+  advance(61000);
+  ASSERT_TRUE(nw::test::pumpUntil([&] { return ticks.size() >= 4; }, 15000));
+  EXPECT_TRUE(chimes.empty());
+  EXPECT_EQ(ticks[0].heading, kWhite);
+  EXPECT_EQ(ticks[1].heading, kRed);
+  EXPECT_EQ(ticks[2].heading, kWhite);
+}
+
+// A chime lasts 1.25 s, as the shipped chimes.wav does. The stand-in for the sound library
+// keeps it playing that long: a call that asks to wait is held that long, as the library holds
+// it; a call that does not returns at once, and the sound plays on until its end or a stop.
+class LongChime {
+ public:
+  static constexpr DWORD kLengthMs = 1250;
+  // Called on the window's thread, as the program calls the library.
+  BOOL play(const wchar_t* sound, DWORD flags) {
+    const ULONGLONG now = GetTickCount64();
+    if (!sound) {
+      if (now < endsAt_) stoppedWhilePlaying_ = true;
+      endsAt_ = 0;
+      return TRUE;
+    }
+    if (now < endsAt_) {
+      if (flags & SND_NOSTOP) return FALSE;
+      ++overlapped_;
+    }
+    endsAt_ = now + kLengthMs;
+    ++started_;
+    if (!(flags & SND_ASYNC)) Sleep(kLengthMs);
+    return TRUE;
+  }
+  void reset() {
+    endsAt_ = 0;
+    started_ = 0;
+    overlapped_ = 0;
+    stoppedWhilePlaying_ = false;
+  }
+  bool playing() const { return GetTickCount64() < endsAt_; }
+  int started() const { return started_; }  // from any thread
+  int overlapped() const { return overlapped_; }
+  bool stoppedWhilePlaying() const { return stoppedWhilePlaying_; }
+
+ private:
+  ULONGLONG endsAt_ = 0;
+  std::atomic<int> started_{0};
+  int overlapped_ = 0;
+  bool stoppedWhilePlaying_ = false;
+};
+
+// Runs f on a thread of its own, which is joined when the object goes.
+class OtherThread {
+ public:
+  explicit OtherThread(std::function<void()> f) : f_(std::move(f)) {
+    thread_.attach(CreateThread(nullptr, 0, &OtherThread::run, this, 0, nullptr));
+  }
+  ~OtherThread() { join(); }
+  void join() {
+    if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
+    thread_.reset();
+  }
+
+ private:
+  static DWORD WINAPI run(void* self) {
+    static_cast<OtherThread*>(self)->f_();
+    return 0;
+  }
+  std::function<void()> f_;
+  UniqueHandle thread_;
+};
+
+class AlertLongChime : public AlertWindow {
+ protected:
+  void SetUp() override {
+    AlertWindow::SetUp();
+    tk::setChimeHandler({});
+    tk::setSoundPlayer([this](const wchar_t* sound, DWORD flags) { return chime.play(sound, flags); });
+  }
+  void TearDown() override {
+    AlertWindow::TearDown();
+    tk::setSoundPlayer({});
+  }
+  LongChime chime;
+};
+
+// The user clicks OK, or Snooze, while the second chime plays: the alert is gone at once and
+// the chime with it. Until then each beat that found a chime still playing let it play on.
+TEST_F(AlertLongChime, OkOrSnoozeDuringAChimeClosesTheAlertAtOnceAndStopsTheChime) {
+  for (tk::Label* button : {&frmShowAlert.lblOK, &frmShowAlert.lblSnooze}) {
+    chime.reset();
+    frmShowAlert.Load();
+    frmShowAlert.txtReminder.setText(L"Take the pills");
+    SCOPED_TRACE(toUtf8(button->caption()));
+    const HWND target = button->hwnd();
+    std::atomic<ULONGLONG> clickedAt{0};
+    std::atomic<bool> quit{false};
+    // The user's hand, which does not wait for the program: 300 ms into the second chime.
+    OtherThread user([&] {
+      while (!quit && chime.started() < 2) Sleep(5);
+      if (quit) return;
+      Sleep(300);
+      clickedAt = GetTickCount64();
+      nw::test::clickCentre(target);
+    });
+    nw::test::Watchdog watchdog(20000, [] { frmShowAlert.Unload(); });
+    frmShowAlert.Show(1);
+    const ULONGLONG closedAt = GetTickCount64();
+    quit = true;
+    user.join();
+    EXPECT_FALSE(watchdog.fired());
+    ASSERT_NE(clickedAt.load(), 0u);
+    EXPECT_LT(closedAt - clickedAt, 100u) << "the click waited for the chime";
+    EXPECT_TRUE(chime.stoppedWhilePlaying()) << "the chime played on after the click";
+    EXPECT_FALSE(chime.playing());
+    EXPECT_EQ(chime.overlapped(), 0) << "a chime started over one still playing";
+    EXPECT_EQ(chime.started(), 2);
+  }
 }
 
 // A keyboard user closes it too, but only on purpose: Tab to OK, then Enter or Space. On OK,

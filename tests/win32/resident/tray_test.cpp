@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ResidentTestKit.h"
@@ -17,6 +18,7 @@
 #include "store/General.h"
 #include "store/Schema.h"
 #include "toolkit/App.h"
+#include "toolkit/UserSettings.h"
 #include "tray/Perchlight.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/frmDaywiesReminder.h"
@@ -78,6 +80,8 @@ TEST(TrayEventSink, TheRightButtonsReleaseActsWhenItHasAHandler) {
   EXPECT_EQ(right, 0) << "a detached sink still called its handler";
 }
 
+constexpr UINT kSubmenu = 0xFFFF;
+
 // The icon's menu: its items in order with their access keys, a line above Exit, and the
 // double-click's item as the bold default.
 TEST(TrayMenu, ItemsAccessKeysAndTheDefault) {
@@ -87,13 +91,13 @@ TEST(TrayMenu, ItemsAccessKeysAndTheDefault) {
     UINT id;
     const wchar_t* text;
   } expected[] = {{1, L"&Open Nudgewell"}, {2, L"&Add a Reminder..."}, {3, L"&Today's Reminders"},
-                  {0, nullptr}, {4, L"E&xit Nudgewell"}};
+                  {kSubmenu, L"&Sound"}, {0, nullptr}, {4, L"E&xit Nudgewell"}};
   ASSERT_EQ(GetMenuItemCount(menu.get()), static_cast<int>(std::size(expected)));
   for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
     wchar_t text[64] = {};
     MENUITEMINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
     info.dwTypeData = text;
     info.cch = 64;
     ASSERT_TRUE(GetMenuItemInfoW(menu.get(), i, TRUE, &info)) << i;
@@ -101,10 +105,46 @@ TEST(TrayMenu, ItemsAccessKeysAndTheDefault) {
       EXPECT_TRUE(info.fType & MFT_SEPARATOR) << i;
       continue;
     }
-    EXPECT_EQ(info.wID, expected[i].id) << i;
     EXPECT_EQ(std::wstring(text), expected[i].text) << i;
+    if (expected[i].id == kSubmenu) {
+      EXPECT_NE(info.hSubMenu, nullptr) << i;
+      continue;
+    }
+    EXPECT_EQ(info.wID, expected[i].id) << i;
   }
   EXPECT_EQ(GetMenuDefaultItem(menu.get(), FALSE, 0), static_cast<UINT>(nw::resident::TrayCommand::Open));
+}
+
+// The Sound submenu: the four choices as radio items, the one kept for the user checked (the
+// default when none is kept).
+TEST(TrayMenu, TheSoundSubmenuChecksTheChoiceInForce) {
+  const struct {
+    std::optional<DWORD> stored;
+    UINT checked;
+  } cases[] = {{std::nullopt, 16}, {0, 16}, {1, 17}, {2, 18}, {3, 19}, {9, 16}};
+  const wchar_t* texts[] = {L"Chime for a &minute", L"Chime until &OK", L"Chime on&ce", L"&No sound"};
+  for (const auto& c : cases) {
+    if (c.stored) tk::writeUserDword(L"AlertSound", *c.stored);
+    else tk::deleteUserValue(L"AlertSound");
+    const UniqueMenu menu = nw::resident::makeTrayMenu();
+    const HMENU sound = GetSubMenu(menu.get(), 3);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(GetMenuItemCount(sound), 4);
+    for (int i = 0; i < 4; ++i) {
+      wchar_t text[64] = {};
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_STATE;
+      info.dwTypeData = text;
+      info.cch = 64;
+      ASSERT_TRUE(GetMenuItemInfoW(sound, i, TRUE, &info));
+      EXPECT_EQ(std::wstring(text), texts[i]);
+      EXPECT_EQ(info.wID, 16u + i);
+      EXPECT_TRUE(info.fType & MFT_RADIOCHECK) << i;
+      EXPECT_EQ((info.fState & MFS_CHECKED) != 0, info.wID == c.checked) << "item " << i;
+    }
+  }
+  tk::deleteUserValue(L"AlertSound");
 }
 
 TEST(TrayEventSink, AnswersTheEventInterfaceAndNothingElse) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "base/RunError.h"
 #include "base/Twips.h"
@@ -535,6 +538,49 @@ TEST(App, SeamsStandInForTheBeepAndTheChime) {
   tk::setChimeHandler(nullptr);
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(played, L"C:\\x\\chimes.wav");
+}
+
+// What the chime asks of the sound library: to play the file without waiting (the window goes
+// on meanwhile), the system's default sound in place of a missing or unplayable file, and
+// nothing while a chime still plays; a stop asks it to stop.
+TEST(App, TheChimePlaysWithoutWaitingAndYieldsToOneStillPlaying) {
+  struct Call {
+    std::wstring sound;
+    bool stop;
+    DWORD flags;
+  };
+  std::vector<Call> calls;
+  bool playing = false;
+  tk::setSoundPlayer([&](const wchar_t* sound, DWORD flags) -> BOOL {
+    calls.push_back({sound ? sound : L"", sound == nullptr, flags});
+    if (!sound) {
+      playing = false;
+      return TRUE;
+    }
+    if (playing && (flags & SND_NOSTOP)) return FALSE;
+    playing = true;
+    return TRUE;
+  });
+  const bool first = tk::PlayChime(L"C:\\x\\chimes.wav");
+  const bool second = tk::PlayChime(L"C:\\x\\chimes.wav");
+  tk::StopChime();
+  const bool third = tk::PlayChime(L"C:\\x\\chimes.wav");
+  tk::StopChime();
+  tk::setSoundPlayer({});
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second) << "a chime still playing was cut or overlapped";
+  EXPECT_TRUE(third) << "the stop did not end the chime";
+  ASSERT_EQ(calls.size(), 5u);
+  for (const Call& c : calls) {
+    if (c.stop) continue;
+    EXPECT_EQ(c.sound, L"C:\\x\\chimes.wav");
+    EXPECT_TRUE(c.flags & SND_FILENAME);
+    EXPECT_TRUE(c.flags & SND_ASYNC) << "the chime waits for its end";
+    EXPECT_FALSE(c.flags & SND_NODEFAULT) << "a missing file would play nothing";
+    EXPECT_TRUE(c.flags & SND_NOSTOP);
+  }
+  EXPECT_TRUE(calls[2].stop);
+  EXPECT_TRUE(calls[4].stop);
 }
 
 // The sound library comes in with the first real chime, and not before: a program that never
