@@ -98,9 +98,17 @@ void FrmStartup::checkNow() {
     return;
   }
 
+  // What the tooltip looks at once this check has worked: the minutes after the one that then
+  // counts as checked, to the end of the day. The check finds what comes first in them in the
+  // same read of the rows.
+  nw::resident::MinuteTracker afterCheck = s.tracker;
+  afterCheck.checked(now);
+  const nw::resident::LookAhead ahead =
+      nw::resident::lookAheadAfter(nw::resident::minuteNumber(*afterCheck.lastChecked()), now.local);
+
   nw::resident::MinuteCheckResult due;
   try {
-    due = nw::resident::checkMinutes(sConnString, span);
+    due = nw::resident::checkMinutes(sConnString, span, ahead);
   } catch (const std::exception& e) {
     reportTickFailure(describe(e));  // the check changed nothing
     return;
@@ -111,7 +119,7 @@ void FrmStartup::checkNow() {
   s.tracker.checked(now);
   if (due.found) frmReminders.refreshAfterTick();  // what fired shows as it now stands
   s.failureReported = false;
-  refreshTrayTip();  // before the alert, which waits for OK
+  refreshTrayTip(&due.upcoming);  // before the alert, which waits for OK
 
   // A snooze that could not be written then goes first: the OK waiting below must not let its
   // entries go.

@@ -190,7 +190,7 @@ void FrmStartup::startTrayTip() {
   refreshTrayTip();
 }
 
-void FrmStartup::refreshTrayTip() noexcept {
+void FrmStartup::refreshTrayTip(const std::vector<nw::resident::UpcomingReminder>* found) noexcept {
   try {
     if (!trayIcon || sConnString.empty()) return;
     State& s = *state_;
@@ -200,9 +200,13 @@ void FrmStartup::refreshTrayTip() noexcept {
     const long long lastChecked = checked ? nw::resident::minuteNumber(*checked) : nw::resident::minuteNumber(now) - 1;
     std::wstring tip;
     try {
-      // Snoozed alerts come back at their minute beside the rows.
-      const std::vector<nw::resident::UpcomingReminder> snoozed = nw::resident::snoozesToComeBack(sConnString);
-      tip = nw::resident::readNextReminderTip(sConnString, nw::resident::lookAheadAfter(lastChecked, now), snoozed);
+      if (found) {
+        tip = nw::resident::nextReminderTip(*found);
+      } else {
+        // Snoozed alerts come back at their minute beside the rows.
+        const std::vector<nw::resident::UpcomingReminder> snoozed = nw::resident::snoozesToComeBack(sConnString);
+        tip = nw::resident::readNextReminderTip(sConnString, nw::resident::lookAheadAfter(lastChecked, now), snoozed);
+      }
     } catch (...) {
       return;  // the file cannot be read: the tip stays; the tick tells the user of such trouble
     }
