@@ -72,7 +72,7 @@ class AlertSoundTick : public ::testing::Test {
     });
     tk::setMsgBoxHandler([](const std::wstring&, UINT, const std::wstring&) { return IDOK; });
     _Perchlight* raw = nullptr;
-    ASSERT_EQ(nw::tray::Perchlight::create([](DWORD, NOTIFYICONDATAA*) { return TRUE; }, nw::tray::IID__Perchlight,
+    ASSERT_EQ(nw::tray::Perchlight::create([](DWORD, NOTIFYICONDATAW*) { return TRUE; }, nw::tray::IID__Perchlight,
                                            reinterpret_cast<void**>(&raw)),
               S_OK);
     frmStartup.trayIcon.attach(raw);

@@ -13,6 +13,7 @@
 
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
+#include "base/Text.h"
 #include "resident/QuietWatch.h"
 #include "resident/core/AlertBacklog.h"
 #include "resident/frmStartup.h"
@@ -56,8 +57,8 @@ class QuietTick : public ::testing::Test {
     nw::resident::setNotificationStateQuery([this] { return state; });
     _Perchlight* raw = nullptr;
     ASSERT_EQ(nw::tray::Perchlight::create(
-                  [this](DWORD, NOTIFYICONDATAA* data) {
-                    tips.emplace_back(data->szTip);
+                  [this](DWORD, NOTIFYICONDATAW* data) {
+                    tips.emplace_back(toUtf8(std::wstring(data->szTip)));
                     return TRUE;
                   },
                   nw::tray::IID__Perchlight, reinterpret_cast<void**>(&raw)),
