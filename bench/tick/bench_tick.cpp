@@ -134,15 +134,23 @@ int run() {
       found = r.found || found;
       return nw::resident::nextReminderTip(r.upcoming);
     };
+    // The same without the mark: the check's own read and the tooltip's, nothing written.
+    const auto unmarkedTick = [&] {
+      const nw::resident::MinuteCheckResult r = nw::resident::checkMinutes(cs, span, rest);
+      found = r.found || found;
+      return nw::resident::nextReminderTip(r.upcoming);
+    };
     const std::wstring tip = wholeTick();  // warm-up
+    if (unmarkedTick() != tip) status = 1;
     // The tooltip's own read, as a window's save or delete refreshes it: the same text.
     if (nw::resident::readNextReminderTip(cs, rest, nw::resident::snoozesToComeBack(cs)) != tip) status = 1;
     std::size_t tipChars = tip.size();
-    std::vector<double> ticks, floors, colds, wholes, reads, marked;
+    std::vector<double> ticks, floors, colds, wholes, reads, marked, unmarked;
     for (int i = 0; i < runs; ++i) {
       ticks.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, {minute}).found || found; }));
       marked.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, span, mark).found || found; }));
       wholes.push_back(timeMs([&] { tipChars += wholeTick().size(); }));
+      unmarked.push_back(timeMs([&] { tipChars += unmarkedTick().size(); }));
       floors.push_back(timeMs([&] { sink += floorQuery(warm); }));
       reads.push_back(timeMs([&] {
         tipChars += nw::resident::readNextReminderTip(cs, rest, nw::resident::snoozesToComeBack(cs)).size();
@@ -165,6 +173,8 @@ int run() {
                 median(marked), median(marked) - tick);
     std::printf("%6d whole tick  %10.3f %10.3f %8.2f%s\n", rows, whole, floor, wholeRatio,
                 rows >= 10000 ? (wholeRatio <= 1.3 ? "                  goal <= 1.3: met" : "                  goal <= 1.3: NOT met") : "");
+    std::printf("%18s %10.3f  (ratio %.2f: the whole tick without the last minute checked written)\n",
+                "whole tick, no mark", median(unmarked), median(unmarked) / floor);
     std::printf("%18s %10.3f  (the tooltip's own read, as after a window's save)\n", "", median(reads));
     if (tipChars == 0) status = 1;  // the tooltip always has a text
     if (found || sink == 0) status = 1;  // nothing may fire, and the floor must have read rows
