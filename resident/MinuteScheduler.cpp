@@ -125,9 +125,15 @@ void FrmStartup::checkNow() {
     return;
   }
 
+  // What the tracker holds once this check has worked, written with it. The tooltip then looks
+  // at the minutes after the one that counts as checked, to the end of the day; the check finds
+  // what comes first in them in the same read of the rows.
+  const nw::resident::TrackerMark mark = s.tracker.markAfter(now);
+  const nw::resident::LookAhead ahead = nw::resident::lookAheadAfter(mark.lastMinute, now.local);
+
   nw::resident::MinuteCheckResult due;
   try {
-    due = nw::resident::checkMinutes(sConnString, span, s.tracker.markAfter(now));
+    due = nw::resident::checkMinutes(sConnString, span, mark, ahead);
   } catch (const std::exception& e) {
     reportTickFailure(describe(e));  // the check changed nothing
     return;
@@ -138,7 +144,7 @@ void FrmStartup::checkNow() {
   s.tracker.checked(now);
   if (due.found) frmReminders.refreshAfterTick();  // what fired shows as it now stands
   s.failureReported = false;
-  refreshTrayTip();  // before the alert, which waits for OK
+  refreshTrayTip(&due.upcoming);  // before the alert, which waits for OK
 
   // A snooze that could not be written then goes first: the OK waiting below must not let its
   // entries go.

@@ -251,7 +251,7 @@ void FrmStartup::startTrayTip() {
   refreshTrayTip();
 }
 
-void FrmStartup::refreshTrayTip() noexcept {
+void FrmStartup::refreshTrayTip(const std::vector<nw::resident::UpcomingReminder>* found) noexcept {
   try {
     if (!trayIcon || sConnString.empty()) return;
     State& s = *state_;
@@ -261,8 +261,11 @@ void FrmStartup::refreshTrayTip() noexcept {
     const long long lastChecked = checked ? nw::resident::minuteNumber(*checked) : nw::resident::minuteNumber(now) - 1;
     std::wstring tip;
     if (!s.waiting.empty()) {
-      // Reminders wait for a presentation to end: that is what the user would want to know.
+      // Reminders wait for a presentation to end: that is what the user would want to know,
+      // after a check too.
       tip = nw::resident::waitingTip(s.waiting.size());
+    } else if (found) {
+      tip = nw::resident::nextReminderTip(*found);
     } else {
       try {
         // Snoozed alerts come back at their minute beside the rows.

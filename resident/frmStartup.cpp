@@ -109,11 +109,12 @@ void FrmStartup::Form_Load() {
                  0, kTitle);
     }
 
-    // The tooltip says what is due next, from now on.
-    startTrayTip();
-
     // 8. Today's reminders, without waiting for the user.
     frmDaywiesReminder.Show();
+
+    // The tooltip says what is due next, from now on: read once the window is up, which the
+    // user waits for, and before any message is handled.
+    startTrayTip();
 
     // Then, over it, the alert for what nobody has acknowledged yet.
     if (!state_->startEntries.empty()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);

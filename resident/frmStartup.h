@@ -14,6 +14,7 @@
 struct _Perchlight;  // the tray component's default interface (tray/Perchlight.h)
 namespace nw::resident {
 enum class TrayCommand : UINT;  // resident/TrayHookup.h
+struct UpcomingReminder;        // resident/core/NextReminder.h
 }
 
 // The invisible startup window: it stays loaded for the whole life of the process and is
@@ -79,8 +80,9 @@ class FrmStartup : public tk::Form {
   void createTrayIcon();
   void removeTrayIcon() noexcept;
   // The tooltip says what is due next after the minute checked last; a database that cannot be
-  // read leaves it as it is, without a word.
-  void refreshTrayTip() noexcept;
+  // read leaves it as it is, without a word. A minute check that found what comes first after
+  // it hands that in (MinuteCheckResult::upcoming), and the file is not read again.
+  void refreshTrayTip(const std::vector<nw::resident::UpcomingReminder>* found = nullptr) noexcept;
   void reportTickFailure(const std::wstring& description);
   void aimMinuteTimer();
   void checkNow();

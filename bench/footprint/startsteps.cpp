@@ -22,8 +22,12 @@
 #include "base/Clock.h"
 #include "base/Owners.h"
 #include "resident/TrayHookup.h"
+#include "resident/core/AlertBacklog.h"
+#include "resident/core/AlertSnooze.h"
 #include "resident/core/ExpirySweep.h"
 #include "resident/core/MinuteCheck.h"
+#include "resident/core/MinuteTracker.h"
+#include "resident/core/NextReminder.h"
 #include "resident/frmStartup.h"
 #include "store/Connection.h"
 #include "store/General.h"
@@ -157,6 +161,30 @@ int wmain(int argc, wchar_t** argv) {
     sConnString = makeConnString(folder);
     nw::resident::sweepExpiredOneTime(sConnString);
     report("sweep");
+    // What the program reads next at its start, as it reads it: the snoozes whose minute passed,
+    // the backlog of what an alert showed, and the tooltip's next reminder.
+    nw::resident::releaseDueSnoozes(sConnString, clockRead());
+    report("snoozes");
+    const std::size_t backlog = nw::resident::readBacklog(sConnString).size();
+    report("backlog");
+    {
+      const LocalDateTime now = clockNow();
+      const auto snoozed = nw::resident::snoozesToComeBack(sConnString);
+      const std::wstring tip = nw::resident::readNextReminderTip(
+          sConnString, nw::resident::lookAheadAfter(nw::resident::minuteNumber(now) - 1, now), snoozed);
+      if (tray) {
+        VARIANT text;
+        VariantInit(&text);
+        text.vt = VT_BSTR;
+        text.bstrVal = SysAllocString(tip.c_str());
+        tray->put_ShowToolTip(text);
+        VariantClear(&text);
+        short shown = 0;
+        tray->Show(&shown);
+      }
+    }
+    report("tooltip");
+    (void)backlog;
     frmDaywiesReminder.Show();
     report("today's window");
     frmReminders.Show();

@@ -1,7 +1,8 @@
 // What one minute tick costs: opening the database, reading every active row, closing, beside
-// the floor of the same query stepped on a connection that is already open; and what the tray
-// tooltip's read of the next reminder adds to it, and the last minute checked that the
-// scheduler writes with every tick.
+// the floor of the same query stepped on a connection that is already open; the last minute
+// checked that the scheduler writes with every tick; and the whole tick as the program runs it,
+// the check writing that mark and finding the tray tooltip's next reminder in the same read of
+// the rows, with the tooltip's text made from it.
 //
 // Tick and floor runs alternate, so a machine that is busy with something else slows both
 // alike; each figure is the median of its runs.
@@ -104,7 +105,8 @@ int run() {
   }
   const std::filesystem::path dir = pattern;
   int status = 0;
-  std::printf("one tick (checkMinutes over one minute) against the floor (the same query on an open connection)\n");
+  std::printf("one tick (checkMinutes over one minute) against the floor (the same query on an open connection);\n"
+              "the whole tick: the check with the tooltip's next reminder, and the tooltip's text\n");
   std::printf("%-18s %10s %10s %8s %14s\n", "", "tick ms", "floor ms", "ratio", "cold floor ms");
   for (const int rows : {100, 10000}) {
     const std::wstring file = fromUtf8((dir / ("ticks" + std::to_string(rows) + ".mdb")).string());
@@ -117,21 +119,42 @@ int run() {
     sqlite3* warm = openRaw(file);
     long long sink = floorQuery(warm);
     bool found = nw::resident::checkMinutes(cs, {minute}).found;  // warm-up
-    // The tray tooltip's read after a check: every minute left of a day from its noon on.
+    // The tooltip's look-ahead after a check: every minute left of a day from its noon on (the
+    // bench's minute is the day's last, so that nothing fires; the look-ahead is the wider one
+    // a check at noon has).
     const LocalDateTime noon{{2025, 6, 1}, 12, 0, 0};
     const nw::resident::LookAhead rest = nw::resident::lookAheadAfter(nw::resident::minuteNumber(noon), noon);
-    std::size_t tipChars = nw::resident::readNextReminderTip(cs, rest).size();  // warm-up
     // The scheduler's tick writes the last minute checked with it, in a transaction of its own
     // when nothing is due.
     const long long n = nw::resident::minuteNumber(minute);
     const nw::resident::MinuteSpan span{n, n, n};
     const nw::resident::TrackerMark mark{n, utcMsOf(minute)};
-    std::vector<double> ticks, floors, colds, tips, marked;
+    const auto wholeTick = [&] {
+      const nw::resident::MinuteCheckResult r = nw::resident::checkMinutes(cs, span, mark, rest);
+      found = r.found || found;
+      return nw::resident::nextReminderTip(r.upcoming);
+    };
+    // The same without the mark: the check's own read and the tooltip's, nothing written.
+    const auto unmarkedTick = [&] {
+      const nw::resident::MinuteCheckResult r = nw::resident::checkMinutes(cs, span, rest);
+      found = r.found || found;
+      return nw::resident::nextReminderTip(r.upcoming);
+    };
+    const std::wstring tip = wholeTick();  // warm-up
+    if (unmarkedTick() != tip) status = 1;
+    // The tooltip's own read, as a window's save or delete refreshes it: the same text.
+    if (nw::resident::readNextReminderTip(cs, rest, nw::resident::snoozesToComeBack(cs)) != tip) status = 1;
+    std::size_t tipChars = tip.size();
+    std::vector<double> ticks, floors, colds, wholes, reads, marked, unmarked;
     for (int i = 0; i < runs; ++i) {
       ticks.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, {minute}).found || found; }));
       marked.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, span, mark).found || found; }));
-      tips.push_back(timeMs([&] { tipChars += nw::resident::readNextReminderTip(cs, rest).size(); }));
+      wholes.push_back(timeMs([&] { tipChars += wholeTick().size(); }));
+      unmarked.push_back(timeMs([&] { tipChars += unmarkedTick().size(); }));
       floors.push_back(timeMs([&] { sink += floorQuery(warm); }));
+      reads.push_back(timeMs([&] {
+        tipChars += nw::resident::readNextReminderTip(cs, rest, nw::resident::snoozesToComeBack(cs)).size();
+      }));
       // The floor again on a connection opened for it: what opening the file afresh adds.
       colds.push_back(timeMs([&] {
         sqlite3* fresh = openRaw(file);
@@ -142,13 +165,17 @@ int run() {
     sqlite3_close(warm);
 
     const double tick = median(ticks), floor = median(floors), ratio = tick / floor;
+    const double whole = median(wholes), wholeRatio = whole / floor;
     std::printf("%6d active rows %10.3f %10.3f %8.2f %14.3f%s\n", rows, tick, floor, ratio,
                 median(colds),
                 rows >= 10000 ? (ratio <= 1.5 ? "   goal <= 1.5: met" : "   goal <= 1.5: NOT met") : "");
-    std::printf("%18s %10.3f  (the tooltip's read %.3f ms after the check)\n", "tick with tooltip",
-                tick + median(tips), median(tips));
     std::printf("%18s %10.3f  (the last minute checked written with it: %.3f ms)\n", "tick with its mark",
                 median(marked), median(marked) - tick);
+    std::printf("%6d whole tick  %10.3f %10.3f %8.2f%s\n", rows, whole, floor, wholeRatio,
+                rows >= 10000 ? (wholeRatio <= 1.3 ? "                  goal <= 1.3: met" : "                  goal <= 1.3: NOT met") : "");
+    std::printf("%18s %10.3f  (ratio %.2f: the whole tick without the last minute checked written)\n",
+                "whole tick, no mark", median(unmarked), median(unmarked) / floor);
+    std::printf("%18s %10.3f  (the tooltip's own read, as after a window's save)\n", "", median(reads));
     if (tipChars == 0) status = 1;  // the tooltip always has a text
     if (found || sink == 0) status = 1;  // nothing may fire, and the floor must have read rows
   }

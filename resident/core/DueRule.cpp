@@ -38,7 +38,8 @@ namespace {
 
 long long floorDiv(long long a, long long b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-// The last minute in first..last at the time of day `ofDay` (minutes after midnight).
+}  // namespace
+
 std::optional<long long> lastAtTimeOfDay(int ofDay, long long first, long long last) {
   long long n = floorDiv(last, 1440) * 1440 + ofDay;
   if (n > last) n -= 1440;
@@ -46,7 +47,12 @@ std::optional<long long> lastAtTimeOfDay(int ofDay, long long first, long long l
   return n;
 }
 
-}  // namespace
+std::optional<long long> firstAtTimeOfDay(int ofDay, long long first, long long last) {
+  long long n = floorDiv(first, 1440) * 1440 + ofDay;
+  if (n < first) n += 1440;
+  if (n > last) return std::nullopt;
+  return n;
+}
 
 bool timeInSpan(const store::Value& rm_time, long long first, long long last) {
   const std::optional<ReminderTime> t = parseReminderTime(rm_time.utf8());

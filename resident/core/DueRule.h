@@ -46,5 +46,9 @@ std::optional<long long> lastDueMinute(const ReminderRowView& row, long long fir
 std::optional<long long> datedMinute(const ReminderRowView& row);
 // The time part alone: the row's time of day comes round at least once in first..last.
 bool timeInSpan(const store::Value& rm_time, long long first, long long last);
+// The same for a time of day already read (minutes after midnight): the last and the first
+// minute in first..last at it, if it comes round in them.
+std::optional<long long> lastAtTimeOfDay(int ofDay, long long first, long long last);
+std::optional<long long> firstAtTimeOfDay(int ofDay, long long first, long long last);
 
 }  // namespace nw::resident

@@ -109,12 +109,17 @@ std::vector<UpcomingReminder> remindersDueFirstIn(const std::wstring& connString
   return first;
 }
 
-std::vector<UpcomingReminder> snoozesToComeBack(const std::wstring& connString) {
-  store::Connection cn;
-  cn.Open(connString, L"", L"", store::adConnectUnspecified);
+std::vector<UpcomingReminder> snoozesToComeBack(store::Connection& cn) {
   std::vector<UpcomingReminder> upcoming;
   for (const store::SnoozeRow& row : store::readUnreleasedSnoozes(cn))
     upcoming.push_back({minuteNumber(row.until), row.text});
+  return upcoming;
+}
+
+std::vector<UpcomingReminder> snoozesToComeBack(const std::wstring& connString) {
+  store::Connection cn;
+  cn.Open(connString, L"", L"", store::adConnectUnspecified);
+  std::vector<UpcomingReminder> upcoming = snoozesToComeBack(cn);
   cn.Close();
   return upcoming;
 }

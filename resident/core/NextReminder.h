@@ -8,6 +8,10 @@
 
 #include "base/Dates.h"
 
+namespace store {
+class Connection;
+}
+
 namespace nw::resident {
 
 // Something that comes up at a wall-clock minute (a minute number, minuteNumber) with a
@@ -42,6 +46,8 @@ std::vector<UpcomingReminder> remindersDueFirstIn(const std::wstring& connString
 // The snoozed alerts still to come back, each at its minute with the message it showed.
 // None when the file has no snoozes. Raises RunError when the database cannot be read.
 std::vector<UpcomingReminder> snoozesToComeBack(const std::wstring& connString);
+// The same on a connection that is open (inside its transaction, if one is open).
+std::vector<UpcomingReminder> snoozesToComeBack(store::Connection& cn);
 
 // Both: the tooltip from the database over `span`, with `more` (things due in it that are not
 // in reminder_master) taken in after the rows. Raises RunError when the database cannot be read.
