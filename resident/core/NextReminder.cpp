@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "base/Dates.h"
 #include "resident/core/DueRule.h"
 #include "resident/core/MinuteTracker.h"
 #include "store/General.h"
@@ -13,7 +14,7 @@
 namespace nw::resident {
 
 LookAhead lookAheadAfter(long long lastChecked, const LocalDateTime& now) {
-  const long long dayStart = daysFromCivil(now.date) * 1440;
+  const long long dayStart = minuteNumber(now.date, 0, 0);
   // A check that has not worked for days leaves nothing of those days to look at: what fell
   // due in them is announced as missed by the next check that works, not shown as next.
   return {std::max(lastChecked + 1, dayStart), dayStart + 1439};
