@@ -61,6 +61,10 @@ enum class TrayCommand : UINT {
 };
 inline constexpr UINT kFirstSoundCommand = static_cast<UINT>(TrayCommand::ChimeForAMinute);
 UniqueMenu makeTrayMenu();
+// The command a menu answer names, None for an answer that is no item of makeTrayMenu's: no
+// choice gives 0, and a menu whose submenu was opened from the keyboard and then closed may
+// give a value that is no item's (Wine answers -2).
+TrayCommand trayCommandOf(BOOL answer);
 
 // The picture the notification area shows: the program's rings icon at the system's small-icon
 // size, wrapped in a picture object. Both must live while the icon is shown, so they live here.

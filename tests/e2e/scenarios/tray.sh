@@ -101,6 +101,8 @@ probe wait --pid "$PID" --visible --gone --timeout 15000 >/dev/null || fail "the
 # the manager, whether it shows its list or the Add New tab's message box.
 CASES=(
   "Escape|-|"
+  "s Escape Escape|-|"
+  "Down Down Down Return Escape Escape|-|"
   "Down Down Down Up Return|Today's Reminders|"
   "a|Nudgewell|Add New"
   "Return|Nudgewell|list"

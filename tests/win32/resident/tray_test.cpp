@@ -147,6 +147,34 @@ TEST(TrayMenu, TheSoundSubmenuChecksTheChoiceInForce) {
   tk::deleteUserValue(L"AlertSound");
 }
 
+// What the menu's loop answers is a command only when it is one of the menu's items: Escape
+// after a submenu opened from the keyboard answers -2 under Wine, which once opened the manager.
+TEST(TrayMenu, OnlyTheMenusOwnItemsAreCommands) {
+  using nw::resident::TrayCommand;
+  const struct {
+    BOOL answer;
+    TrayCommand command;
+  } cases[] = {{0, TrayCommand::None},          {1, TrayCommand::Open},
+               {2, TrayCommand::AddReminder},   {3, TrayCommand::TodaysReminders},
+               {4, TrayCommand::Exit},          {5, TrayCommand::None},
+               {15, TrayCommand::None},         {16, TrayCommand::ChimeForAMinute},
+               {19, TrayCommand::NoSound},      {20, TrayCommand::None},
+               {-1, TrayCommand::None},           {-2, TrayCommand::None}};
+  for (const auto& c : cases)
+    EXPECT_EQ(nw::resident::trayCommandOf(c.answer), c.command) << "answer " << c.answer;
+  // Every item the menu holds, the submenu's too, is a command.
+  const UniqueMenu menu = nw::resident::makeTrayMenu();
+  std::function<void(HMENU)> each = [&](HMENU m) {
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+      if (HMENU sub = GetSubMenu(m, i)) { each(sub); continue; }
+      const UINT id = GetMenuItemID(m, i);
+      if (id == 0) continue;  // the separator
+      EXPECT_EQ(static_cast<UINT>(nw::resident::trayCommandOf(static_cast<BOOL>(id))), id);
+    }
+  };
+  each(menu.get());
+}
+
 TEST(TrayEventSink, AnswersTheEventInterfaceAndNothingElse) {
   auto sink = nw::resident::TrayEventSink::create([] {});
   const struct {
