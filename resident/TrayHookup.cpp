@@ -104,6 +104,22 @@ UniqueMenu makeTrayMenu() {
   return menu;
 }
 
+TrayCommand trayCommandOf(BOOL answer) {
+  const auto command = static_cast<TrayCommand>(static_cast<UINT>(answer));
+  switch (command) {
+    case TrayCommand::Open:
+    case TrayCommand::AddReminder:
+    case TrayCommand::TodaysReminders:
+    case TrayCommand::Exit:
+    case TrayCommand::ChimeForAMinute:
+    case TrayCommand::ChimeUntilOk:
+    case TrayCommand::ChimeOnce:
+    case TrayCommand::NoSound: return command;
+    case TrayCommand::None: break;
+  }
+  return TrayCommand::None;
+}
+
 void TrayPicture::create(HINSTANCE module, int iconResource) {
   reset();
   // The notification area draws small icons; asking for exactly that size lets the icon file's
@@ -320,7 +336,7 @@ void FrmStartup::trayIcon_rigthBtnUp() {
   // The menu opens with its first item, the default, highlighted, so that Enter chooses it at
   // once, as it does in a menu opened from the keyboard; the menu's own loop takes this key.
   PostMessageW(owner.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
-  const auto chosen = static_cast<nw::resident::TrayCommand>(TrackPopupMenuEx(
+  const auto chosen = nw::resident::trayCommandOf(TrackPopupMenuEx(
       menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | align, at.x, at.y,
       owner.hwnd(), nullptr));
   // Without a message of its own after the menu, the next right click would not open it again.
