@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MinuteFixture.h"
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
 #include "resident/TrayHookup.h"
@@ -50,59 +51,36 @@ void CALLBACK minuteTick(HWND, UINT, UINT_PTR id, DWORD) {
   frmStartup.tmrMain_Timer();
 }
 
-class AlertSoundTick : public ::testing::Test {
+class AlertSoundTick : public restest::MinuteFixture {
  protected:
-  restest::ScratchFolder folder;
-  LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
-  int beeps = 0;
   std::vector<std::wstring> played;  // sounds the library was asked for
   int stops = 0;
 
   void SetUp() override {
-    restest::dropQuitRequests();
     tk::deleteUserValue(L"AlertSound");
-    store::createDatabase(folder / L"Nudgewell.mdb");
-    sConnString = makeConnString(folder.path());
-    setTestClock([this] { return now; });
-    tk::setBeepHandler([this] { ++beeps; });
+    restest::MinuteFixture::SetUp();
+    // The library's own call stands in here, not the fixture's silent chime.
+    tk::setChimeHandler({});
     tk::setSoundPlayer([this](const wchar_t* sound, DWORD) -> BOOL {
       if (sound) played.push_back(sound);
       else ++stops;
       return TRUE;
     });
-    tk::setMsgBoxHandler([](const std::wstring&, UINT, const std::wstring&) { return IDOK; });
     _Perchlight* raw = nullptr;
     ASSERT_EQ(nw::tray::Perchlight::create([](DWORD, NOTIFYICONDATAW*) { return TRUE; }, nw::tray::IID__Perchlight,
                                            reinterpret_cast<void**>(&raw)),
               S_OK);
     frmStartup.trayIcon.attach(raw);
-    frmStartup.startMinuteTimer();  // the minutes are counted from 10:00
   }
   void TearDown() override {
-    restest::cancelLater();
     frmShowAlert.Unload();
-    frmStartup.tmrMain.setEnabled(false);
     frmStartup.trayIcon.reset();
-    tk::setMsgBoxHandler({});
-    tk::setBeepHandler({});
     tk::setSoundPlayer({});
-    clearTestClock();
-    sConnString.clear();
+    restest::MinuteFixture::TearDown();
     tk::deleteUserValue(L"AlertSound");
   }
-  void add(const wchar_t* time, const wchar_t* text) {
-    store::Connection cn;
-    cn.Open(sConnString);
-    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values ('2024-05-10', ?, ?, '0', 'A')",
-               {store::Value(time), store::Value(text)});
-    cn.Close();
-  }
-  void tickAt(int hour, int minute) {
-    now.hour = hour;
-    now.minute = minute;
-    now.second = 30;
-    frmStartup.tmrMain_Timer();
-  }
+  // A one-time reminder for today.
+  void add(const wchar_t* time, const wchar_t* text) { restest::MinuteFixture::add(L"2024-05-10", time, text); }
   std::size_t chimesForAWhile() {
     const std::size_t before = played.size();
     restest::waitFor([] { return false; }, 1700);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MinuteFixture.h"
 #include "ResidentTestKit.h"
 #include "base/Clock.h"
 #include "base/Text.h"
@@ -38,23 +39,16 @@ void clickOk() {
   PostMessageW(ok, WM_LBUTTONUP, 0, at);
 }
 
-class QuietTick : public ::testing::Test {
+class QuietTick : public restest::MinuteFixture {
  protected:
-  restest::ScratchFolder folder;
-  LocalDateTime now{{2024, 5, 10}, 10, 0, 30};
   NotificationState state = NotificationState::AcceptsNotifications;
-  int beeps = 0, chimes = 0;
+  int chimes = 0;
   std::vector<std::string> tips;
 
   void SetUp() override {
-    restest::dropQuitRequests();
-    store::createDatabase(folder / L"Nudgewell.mdb");
-    sConnString = makeConnString(folder.path());
-    setTestClock([this] { return now; });
-    tk::setBeepHandler([this] { ++beeps; });
-    tk::setChimeHandler([this](const std::wstring&) { ++chimes; });
-    tk::setMsgBoxHandler([](const std::wstring&, UINT, const std::wstring&) { return IDOK; });
     nw::resident::setNotificationStateQuery([this] { return state; });
+    restest::MinuteFixture::SetUp();
+    tk::setChimeHandler([this](const std::wstring&) { ++chimes; });
     _Perchlight* raw = nullptr;
     ASSERT_EQ(nw::tray::Perchlight::create(
                   [this](DWORD, NOTIFYICONDATAW* data) {
@@ -66,31 +60,17 @@ class QuietTick : public ::testing::Test {
     frmStartup.trayIcon.attach(raw);
     short shown = 0;
     frmStartup.trayIcon->Show(&shown);
-    frmStartup.startMinuteTimer();  // the minutes are counted from 10:00
   }
   void TearDown() override {
-    restest::cancelLater();
     frmShowAlert.Unload();
-    frmStartup.tmrMain.setEnabled(false);
     frmStartup.trayIcon.reset();
     nw::resident::setNotificationStateQuery({});
-    tk::setMsgBoxHandler({});
-    tk::setBeepHandler({});
-    tk::setChimeHandler({});
-    clearTestClock();
-    sConnString.clear();
+    restest::MinuteFixture::TearDown();
   }
-  void add(const wchar_t* time, const wchar_t* text) {
-    store::Connection cn;
-    cn.Open(sConnString);
-    cn.Execute(L"insert into reminder_master (rm_date, rm_time, rm_text, rm_daily, rm_status) values ('2024-05-10', ?, ?, '0', 'A')",
-               {store::Value(time), store::Value(text)});
-    cn.Close();
-  }
-  void tickAt(int minute) {
-    now.minute = minute;
-    frmStartup.tmrMain_Timer();
-  }
+  // A one-time reminder for today.
+  void add(const wchar_t* time, const wchar_t* text) { restest::MinuteFixture::add(L"2024-05-10", time, text); }
+  // The tick of that minute past ten, at the fixture's second.
+  void tickAt(int minute) { restest::MinuteFixture::tickAt(10, minute, now.second); }
   std::string tip() const { return tips.empty() ? std::string() : tips.back(); }
 
   // What the alert shows when it comes up, read from inside its modal show; OK then.
