@@ -17,6 +17,10 @@ double_click_at "$IX" "$IY"
 manager=$(wait_window --pid "$PID" --class "$FORM" --title Nudgewell --visible --timeout 15000)
 MANAGER=$(hwnd_of "$manager")
 log "saving a reminder for the next minute"
+# Late in a minute the save could reach the file after the minute it names has begun, and the
+# reminder would have fired before it is read back: start early in a minute.
+sec=$(date +%-S)
+if [ "$sec" -gt 35 ]; then sleep $((61 - sec)); fi
 due=$(date -d '+1 minute' '+%F %H:%M')
 MESSAGE="Water the plants $$"
 add_in_manager "$manager" "$due" "$MESSAGE"
