@@ -29,14 +29,7 @@ namespace {
 
 using restest::later;
 
-void clickOk() {
-  const HWND ok = frmShowAlert.lblOK.hwnd();
-  RECT r{};
-  GetClientRect(ok, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(ok, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(ok, WM_LBUTTONUP, 0, at);
-}
+void clickOk() { nw::test::clickCentre(frmShowAlert.lblOK.hwnd()); }
 
 // A key as the keyboard gives it to the window that owns an open menu.
 void postKey(HWND to, UINT vk) {

@@ -30,14 +30,7 @@ namespace {
 using nw::resident::NotificationState;
 using restest::later;
 
-void clickOk() {
-  const HWND ok = frmShowAlert.lblOK.hwnd();
-  RECT r{};
-  GetClientRect(ok, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  PostMessageW(ok, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  PostMessageW(ok, WM_LBUTTONUP, 0, at);
-}
+void clickOk() { nw::test::clickCentre(frmShowAlert.lblOK.hwnd()); }
 
 class QuietTick : public restest::MinuteFixture {
  protected:
