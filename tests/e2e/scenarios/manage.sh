@@ -19,13 +19,16 @@ shown_time() {
 
 make_folder
 # Times far from now, so that no tick finds them due while the scenario runs, and still to come
-# today: the edit window does not save a one-time reminder for a time gone by today.
-hour=$((10#$(date +%H) + 6))
-[ "$hour" -gt 23 ] && hour=23
+# today: the edit window does not save a one-time reminder for a time gone by today. Late in the
+# day the program's clock is set back to the morning, so that such times exist.
+real_hour=$((10#$(date +%H)))
+[ "$real_hour" -ge 17 ] && move_clock $(( -(real_hour - 10) * 3600 ))
+NOW_S=$(program_now)
+hour=$((10#$(date -d "@$NOW_S" +%H) + 6))
 T1=$(printf '%02d15' "$hour")
 T2=$(printf '%02d45' "$hour")
-DAY=$(date +%F)
-TOMORROW=$(date -d tomorrow +%F)
+DAY=$(date -d "@$NOW_S" +%F)
+TOMORROW=$(date -d "$DAY + 1 day" +%F)
 MILK="Buy milk $$"
 PLUMBER="Call the plumber about the tap $$"
 DENTIST="Dentist $$"
