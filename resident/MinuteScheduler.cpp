@@ -2,9 +2,7 @@
 // clock, and each tick checks the minutes since the last check that worked and puts what fell
 // due on the alert, which stays up until the user clicks OK. What the alert shows is kept in
 // the backlog until then, so the next start shows it again if the program ends before OK.
-#include <algorithm>
 #include <exception>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "resident/QuietWatch.h"
 #include "resident/StartupState.h"
 #include "resident/core/AlertBacklog.h"
+#include "resident/core/AlertSession.h"
 #include "resident/core/AlertSnooze.h"
 #include "resident/core/LastChecked.h"
 #include "resident/core/MinuteCheck.h"
@@ -39,20 +38,7 @@ std::wstring describe(const std::exception& e) {
   return fromUtf8(e.what());
 }
 
-long long highestId(const std::vector<AlertEntry>& entries) {
-  long long id = 0;
-  for (const AlertEntry& e : entries) id = std::max(id, e.id);
-  return id;
-}
-
-// One minute's messages, none of them missed: the alert shows them as they are.
-bool oneMinuteDue(const std::vector<AlertEntry>& entries) {
-  for (const AlertEntry& e : entries)
-    if (e.kind != AlertEntry::Kind::Due || e.date != entries.front().date ||
-        nw::resident::minuteOfDay(e.rm_time) != nw::resident::minuteOfDay(entries.front().rm_time))
-      return false;
-  return true;
-}
+bool userMustNotBeDisturbed() { return nw::resident::userMustNotBeDisturbed(); }
 
 // How often the quiet watch looks whether the user may be disturbed again.
 constexpr UINT kQuietWatchMs = 1000;
@@ -83,7 +69,7 @@ void FrmStartup::startMinuteTimer() {
   frmShowAlert.onAcknowledged = [this] { acknowledgeAlert(); };
   frmShowAlert.onSnoozed = [this](int minutes) { snoozeAlert(minutes); };
   stopQuietWatch();
-  state_->waiting.clear();
+  state_->alert.dropWaiting();
   // On from the last minute the last run checked, so that what fell due since is announced
   // once and nothing it announced comes again; a file that cannot tell starts at this minute.
   std::optional<nw::resident::TrackerMark> mark;
@@ -146,78 +132,81 @@ void FrmStartup::checkNow() {
   s.failureReported = false;
   refreshTrayTip(&due.upcoming);  // before the alert, which waits for OK
 
-  // A snooze that could not be written then goes first: the OK waiting below must not let its
-  // entries go.
-  if (s.pendingSnooze && retryPendingSnooze()) frmReminders.refreshAfterTick();
-
-  if (s.unacknowledgedUpTo != 0 && !s.pendingSnooze) {
-    // An OK that could not be written then: the file answers again.
-    try {
-      nw::resident::acknowledgeBacklog(sConnString, s.unacknowledgedUpTo);
-      s.unacknowledgedUpTo = 0;
-    } catch (...) {
-    }
-  }
+  // A snooze, then an OK, that could not be written are tried again first: the OK waiting
+  // on the alert below must not let a snooze's entries go.
+  perform(s.alert.checkWorked());
 
   // Nothing due: an alert that is up stays as it is, with everything it shows.
-  if (due.found) showOnAlert(std::move(due.entries), false);
+  if (due.found)
+    perform(s.alert.found(std::move(due.entries), false, frmShowAlert.isShownModal(), userMustNotBeDisturbed));
 }
 
 void FrmStartup::announceBacklog(std::vector<AlertEntry> entries) {
-  if (!entries.empty()) showOnAlert(std::move(entries), true);
+  if (!entries.empty())
+    perform(state_->alert.found(std::move(entries), true, frmShowAlert.isShownModal(), userMustNotBeDisturbed));
 }
 
-void FrmStartup::showOnAlert(std::vector<AlertEntry> entries, bool lined) {
-  State& s = *state_;
-  State::AlertOnView& view = s.onView;
-  tk::TextBox& box = frmShowAlert.txtReminder;
-
-  if (frmShowAlert.isShownModal()) {
-    // Above what the alert shows already, which stays. Only the new part of the text is put
-    // in, so an alert left up for days with a long list costs each tick no more than that.
-    std::wstring above = nw::resident::linedAlertText(entries, tk::formatLongDate) +
-                         nw::resident::kMessageSeparator;
-    if (view.plain) {
-      // The minute that was alone on the alert gets its lines too.
-      box.setText(above + nw::resident::linedAlertText(view.plainEntries, tk::formatLongDate));
-      view.plain = false;
-      view.plainEntries.clear();
-    } else {
-      box.replaceRange(0, 0, above);
+void FrmStartup::perform(nw::resident::AlertStep step) {
+  using Show = nw::resident::AlertStep::Show;
+  for (;;) {
+    if (step.waitEnded) {
+      stopQuietWatch();
+      refreshTrayTip();
     }
-    box.scrollToTop();
-    view.upTo = std::max(view.upTo, highestId(entries));
-    beepOnFind();
-    frmShowAlert.ringAgain();  // a minute's ringing for what joined
-    return;
+    switch (step.show) {
+      case Show::Nothing:
+        break;
+      case Show::NewAlert:
+        if (step.beep) beepOnFind();
+        // The tick waits here until the alert closes; the ticks that come meanwhile run inside.
+        frmShowAlert.showNew(step.text, step.inSlices);
+        break;
+      case Show::PutAbove:
+      case Show::ReplaceText:
+        if (step.show == Show::PutAbove)
+          frmShowAlert.putAbove(step.text);
+        else
+          frmShowAlert.replaceText(step.text);
+        if (step.beep) beepOnFind();
+        if (step.ringAgain) frmShowAlert.ringAgain();
+        break;
+    }
+    if (step.waits) {
+      // In the backlog already, they wait without a sound, and the tooltip counts them.
+      if (!state_->quietWatch) state_->quietWatch = SetTimer(nullptr, 0, kQuietWatchMs, &quietWatchTick);
+      refreshTrayTip();
+    }
+    if (step.refreshList) frmReminders.refreshAfterTick();
+    if (step.refreshTip) refreshTrayTip();
+    if (step.box) {
+      try {
+        tk::MsgBox(*step.box, 0, kTitle);
+      } catch (...) {
+      }
+    }
+    if (!step.write) return;
+    step = write(*step.write);
   }
+}
 
-  // A new alert, unless the user is not to be disturbed now: then the entries, in the backlog
-  // already, wait without a sound, and the tooltip counts them.
-  if (!s.waiting.empty() || nw::resident::userMustNotBeDisturbed()) {
-    s.waiting.insert(s.waiting.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-    if (!s.quietWatch) s.quietWatch = SetTimer(nullptr, 0, kQuietWatchMs, &quietWatchTick);
-    refreshTrayTip();
-    return;
+nw::resident::AlertStep FrmStartup::write(const nw::resident::AlertWrite& w) noexcept {
+  nw::resident::AlertSession& alert = state_->alert;
+  try {
+    if (w.kind == nw::resident::AlertWrite::Kind::Acknowledge)
+      nw::resident::acknowledgeBacklog(sConnString, w.upTo);
+    else
+      nw::resident::snoozeBacklog(sConnString, w.seenUpTo, w.upTo, w.until);
+  } catch (const std::exception& e) {
+    std::optional<std::wstring> why;
+    try {
+      why = describe(e);
+    } catch (...) {  // no memory for the text: the box says less
+    }
+    return alert.notWritten(std::move(why));
+  } catch (...) {
+    return alert.notWritten(std::nullopt);
   }
-
-  // (One closed with OK while its show still waits under a box that belongs to no window is
-  // gone all the same: these entries get an alert of their own.)
-  view = {};
-  view.plain = !lined && oneMinuteDue(entries);
-  view.upTo = highestId(entries);
-  frmShowAlert.Load();
-  if (view.plain) {
-    box.setText(nw::resident::plainAlertText(entries));
-    view.plainEntries = std::move(entries);
-  } else {
-    // Ten thousand missed reminders are megabytes of text: the alert comes up with the first
-    // of them, and the rest follow while the user reads.
-    box.setTextInSlices(nw::resident::linedAlertText(entries, tk::formatLongDate));
-  }
-  beepOnFind();
-  // The tick waits here until the alert closes; the ticks that come meanwhile run inside.
-  frmShowAlert.Show(1);
+  return alert.written();
 }
 
 void FrmStartup::stopQuietWatch() noexcept {
@@ -226,100 +215,21 @@ void FrmStartup::stopQuietWatch() noexcept {
 }
 
 void FrmStartup::quietWatch_Timer() {
-  State& s = *state_;
-  if (s.waiting.empty() || nw::resident::userMustNotBeDisturbed()) return;
-  stopQuietWatch();
-  std::vector<AlertEntry> entries = std::move(s.waiting);
-  s.waiting.clear();
-  refreshTrayTip();
-  // Each under its line, as they fell due: the user sees when each was meant.
-  showOnAlert(std::move(entries), true);
+  perform(state_->alert.quietCheck(frmShowAlert.isShownModal(), userMustNotBeDisturbed));
 }
 
 void FrmStartup::acknowledgeAlert() noexcept {
-  State& s = *state_;
-  const long long upTo = std::max(s.onView.upTo, s.unacknowledgedUpTo);
-  s.onView = {};
-  if (upTo == 0) return;
-  std::wstring failure;
   try {
-    // Entries of a snooze still waiting to be written lie below these: they move first.
-    if (s.pendingSnooze && !retryPendingSnooze()) throw RunError(0, L"the file could not be written");
-    nw::resident::acknowledgeBacklog(sConnString, upTo);
-    s.unacknowledgedUpTo = 0;
-    frmReminders.refreshAfterTick();  // a snoozed reminder that was back is done now
-    return;
-  } catch (const std::exception& e) {
-    try {
-      failure = describe(e);
-    } catch (...) {  // no memory for the text: the box says less
-    }
-  } catch (...) {
-  }
-  // Kept: the next check that works lets them go, and if the program ends first, they are
-  // shown once more at the next start rather than never. The user hears why.
-  s.unacknowledgedUpTo = upTo;
-  try {
-    tk::MsgBox(L"Nudgewell could not note that you have seen these reminders: " + failure +
-                   L"\r\nIf it cannot note it before it ends, they are shown once more at its next start.",
-               0, kTitle);
+    perform(state_->alert.ok());
   } catch (...) {
   }
 }
 
 void FrmStartup::snoozeAlert(int minutes) noexcept {
-  State& s = *state_;
-  State::PendingSnooze snooze;
-  snooze.upTo = s.onView.upTo;
-  s.onView = {};
-  if (snooze.upTo == 0) return;
-  std::wstring failure;
   try {
-    snooze.seenUpTo = s.unacknowledgedUpTo;
-    snooze.until = nw::resident::snoozeEnd(clockRead(), minutes);
-    if (s.pendingSnooze) {
-      // An earlier snooze still waits: this one takes its entries along, to come back now
-      // at the later minute chosen.
-      snooze.seenUpTo = std::min(snooze.seenUpTo, s.pendingSnooze->seenUpTo);
-    }
-    s.pendingSnooze = snooze;
-    if (retryPendingSnooze()) {
-      frmReminders.refreshAfterTick();  // a snoozed one-time reminder shows as active again
-      refreshTrayTip();                 // and the tooltip names it if it comes back first
-      return;
-    }
-    failure = L"the file could not be written";
-    if (s.lastSnoozeFailure) failure = *s.lastSnoozeFailure;
+    perform(state_->alert.snooze(minutes, clockRead()));
   } catch (...) {
   }
-  // Kept in the backlog: the next check that works moves them, and if the program ends first,
-  // they are shown again at its next start rather than lost.
-  try {
-    tk::MsgBox(L"Nudgewell could not snooze these reminders: " + failure +
-                   L"\r\nIt tries again at the next minute; if it cannot before it ends, they are shown once more at its next start.",
-               0, kTitle);
-  } catch (...) {
-  }
-}
-
-bool FrmStartup::retryPendingSnooze() noexcept {
-  State& s = *state_;
-  if (!s.pendingSnooze) return true;
-  try {
-    const State::PendingSnooze& p = *s.pendingSnooze;
-    nw::resident::snoozeBacklog(sConnString, p.seenUpTo, p.upTo, p.until);
-    if (s.unacknowledgedUpTo <= p.seenUpTo) s.unacknowledgedUpTo = 0;
-    s.pendingSnooze.reset();
-    s.lastSnoozeFailure.reset();
-    return true;
-  } catch (const std::exception& e) {
-    try {
-      s.lastSnoozeFailure = describe(e);
-    } catch (...) {
-    }
-  } catch (...) {
-  }
-  return false;
 }
 
 void FrmStartup::reportTickFailure(const std::wstring& description) {

@@ -276,10 +276,10 @@ void FrmStartup::refreshTrayTip(const std::vector<nw::resident::UpcomingReminder
     const std::optional<LocalDateTime> checked = s.tracker.lastChecked();
     const long long lastChecked = checked ? nw::resident::minuteNumber(*checked) : nw::resident::minuteNumber(now) - 1;
     std::wstring tip;
-    if (!s.waiting.empty()) {
+    if (s.alert.waitingCount() != 0) {
       // Reminders wait for a presentation to end: that is what the user would want to know,
       // after a check too.
-      tip = nw::resident::waitingTip(s.waiting.size());
+      tip = nw::resident::waitingTip(s.alert.waitingCount());
     } else if (found) {
       tip = nw::resident::nextReminderTip(*found);
     } else {

@@ -101,7 +101,7 @@ void FrmStartup::Form_Load() {
     } catch (const RunError&) {
     }
     try {
-      state_->startEntries = nw::resident::readBacklog(sConnString);
+      state_->alert.keepForStart(nw::resident::readBacklog(sConnString));
     } catch (const RunError& e) {
       // A damaged backlog must not keep the program from running.
       tk::MsgBox(L"The reminders that an alert showed before Nudgewell last ended could not be read: " +
@@ -117,7 +117,7 @@ void FrmStartup::Form_Load() {
     startTrayTip();
 
     // Then, over it, the alert for what nobody has acknowledged yet.
-    if (!state_->startEntries.empty()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);
+    if (state_->alert.hasStartEntries()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);
     // And the minute the program started in, at once rather than at the next minute.
     PostMessageW(hwnd(), kCheckNow, 0, 0);
   } catch (...) {
@@ -157,9 +157,7 @@ bool FrmStartup::onMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
       result = 0;
       return true;
     case kAnnounceMissed: {
-      std::vector<nw::resident::AlertEntry> entries = std::move(state_->startEntries);
-      state_->startEntries.clear();
-      announceBacklog(std::move(entries));
+      announceBacklog(state_->alert.takeStartEntries());
       result = 0;
       return true;
     }

@@ -15,6 +15,8 @@ struct _Perchlight;  // the tray component's default interface (tray/Perchlight.
 namespace nw::resident {
 enum class TrayCommand : UINT;  // resident/TrayHookup.h
 struct UpcomingReminder;        // resident/core/NextReminder.h
+struct AlertStep;               // resident/core/AlertSession.h
+struct AlertWrite;
 }
 
 // The invisible startup window: it stays loaded for the whole life of the process and is
@@ -86,10 +88,12 @@ class FrmStartup : public tk::Form {
   void reportTickFailure(const std::wstring& description);
   void aimMinuteTimer();
   void checkNow();
-  void showOnAlert(std::vector<nw::resident::AlertEntry> entries, bool lined);
+  // Does what the alert's session says: the alert, the beep, the quiet watch, the refreshes,
+  // the box, and each write it asks for, reporting back how it went.
+  void perform(nw::resident::AlertStep step);
+  nw::resident::AlertStep write(const nw::resident::AlertWrite& w) noexcept;
   void acknowledgeAlert() noexcept;
   void snoozeAlert(int minutes) noexcept;
-  bool retryPendingSnooze() noexcept;  // true when none is left pending
   void stopQuietWatch() noexcept;
 
   struct State;

@@ -106,6 +106,26 @@ void FrmShowAlert::Form_Load() {
 
 void FrmShowAlert::Form_Unload() { tk::StopChime(); }
 
+void FrmShowAlert::showNew(const std::wstring& text, bool inSlices) {
+  Load();
+  if (inSlices)
+    txtReminder.setTextInSlices(text);
+  else
+    txtReminder.setText(text);
+  Show(1);
+}
+
+void FrmShowAlert::putAbove(const std::wstring& text) {
+  // Only the new part goes in, so an alert left up for days with a long list costs no more.
+  txtReminder.replaceRange(0, 0, text);
+  txtReminder.scrollToTop();
+}
+
+void FrmShowAlert::replaceText(const std::wstring& text) {
+  txtReminder.setText(text);
+  txtReminder.scrollToTop();
+}
+
 void FrmShowAlert::ringAgain() {
   if (isLoaded()) ringing_.ringFrom(nowMs());
 }

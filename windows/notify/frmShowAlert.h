@@ -2,13 +2,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 #include "windows/notify/AlertSound.h"
 
-// The window in which due reminders pop up. The minute tick loads it, writes the messages into
-// txtReminder and shows it modally; it stays on top of everything and flashes its heading until
+// The window in which due reminders pop up. The minute tick shows it modally with the messages
+// (showNew) and puts what joins it above them (putAbove, replaceText); it stays on top of everything and flashes its heading until
 // the user clicks OK, and chimes as the user chose (for a minute from when it came up and from
 // when messages joined it, by default). It comes up without taking the keyboard from another
 // program the user is typing in; a click or Alt+Tab brings the keyboard to it. When it comes
@@ -27,6 +28,14 @@ class FrmShowAlert : public tk::Form {
   tk::Label lblSnoozeMenu;   // the choice of how long, which becomes the default
   tk::Label Label1;          // footer notice
   tk::Timer Timer1;          // 400 ms, running from the load
+
+  // Loads the alert with text in txtReminder (a long one in slices, the first of them at once,
+  // the rest while the user reads) and shows it modally: it returns when the alert is closed.
+  void showNew(const std::wstring& text, bool inSlices);
+  // On the alert that is up: text goes above what it shows, or becomes its whole text; either
+  // way it is scrolled to the top, where the newest is.
+  void putAbove(const std::wstring& text);
+  void replaceText(const std::wstring& text);
 
   // Every 400 ms: white heading without sound, then the designed red with the chime when one
   // is due (AlertRinging), started without waiting for its end.
