@@ -1,15 +1,11 @@
 #pragma once
 #include <windows.h>
 
-#include <iterator>
-
 #include "base/ResourceIds.h"
 #include "toolkit/App.h"
-#include "toolkit/ComboBox.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Icons.h"
-#include "windows/manager/ReminderEntry.h"
 
 namespace nw::manager {
 
@@ -50,37 +46,6 @@ inline tk::FormDesign notepadWindowDesign(tk::WindowIcons& icons, const NotepadW
   d.iconSmall = icons.smallIcon.get();
   tk::setClientSize(d, w.clientWidth, w.clientHeight);
   return d;
-}
-
-// The Repeat choice beside "Remind Me Daily": the label "Repeat" (sized to its text) at its
-// place, and the drop-down list of kRepeatChoices, both in the font of their neighbours.
-// "Remind Me Daily" and "Every day" are one choice: ticking the box chooses "Every day",
-// unticking it goes back to "Does not repeat" from "Every day"; choosing "Every day" ticks the
-// box, any other choice unticks it. The choice starts at "Does not repeat".
-struct RepeatLabel {
-  tk::Label& label;
-  POINT at;  // twips
-};
-struct RepeatList {
-  tk::ComboBox& list;
-  TwipsRect place;
-};
-inline void createRepeatChoice(tk::Parent& frame, RepeatLabel label, RepeatList repeatList, const tk::Font& font,
-                               tk::CheckBox& daily) {
-  label.label.create(frame, {label.at.x, label.at.y, 700, 240}, L"Repeat", tk::Label::Align::Left, false, true);
-  label.label.setFont(font);
-  tk::ComboBox& repeat = repeatList.list;
-  repeat.create(frame, repeatList.place, {std::begin(kRepeatChoices), std::end(kRepeatChoices)});
-  repeat.setFont(font);
-  repeat.setListIndex(repeatChoiceIndex(Repeat::None));
-  daily.onClick = [&daily, &repeat] {
-    const int everyDay = repeatChoiceIndex(Repeat::Daily);
-    if (daily.value() == 1) repeat.setListIndex(everyDay);
-    else if (repeat.listIndex() == everyDay) repeat.setListIndex(repeatChoiceIndex(Repeat::None));
-  };
-  repeat.onClick = [&daily, &repeat] {
-    daily.setValue(repeat.listIndex() == repeatChoiceIndex(Repeat::Daily) ? 1 : 0);
-  };
 }
 
 }  // namespace nw::manager

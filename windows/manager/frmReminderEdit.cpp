@@ -67,32 +67,21 @@ void FrmReminderEdit::createControls() {
   Frame1.create(*this, {0, 0, scaleWidth(), scaleHeight()}, L"View / Edit Reminder");
   Frame1.setFont(kVerdana975Bold);
 
-  Label1.create(Frame1, {330, 450, 1575, 375}, L"Reminder Date");
-  Label1.setFont(kVerdana9);
-  dtpReminderDate.create(Frame1, {2370, 390, 1695, 375}, L"dd-MMM-yyyy");
-  dtpReminderDate.setFont(kVerdana9);
-
-  Label2.create(Frame1, {330, 900, 1695, 375}, L"Reminder Time");
-  Label2.setFont(kVerdana9);
-  dtpReminderTime.create(Frame1, {2370, 840, 1695, 375}, tk::timeOfDayFormat(), true);
-  dtpReminderTime.setFont(kVerdana9);
-
-  Label3.create(Frame1, {330, 1350, 1815, 375}, L"Reminder Message");
-  Label3.setFont(kVerdana9);
-  tk::TextBox::Options message;
-  message.multiLine = true;
-  message.verticalScroll = true;
-  message.maxLength = 0;  // the length is checked on save
-  txtReminderText.create(Frame1, {2370, 1290, 4185, 1365}, message);
-  txtReminderText.setFont(kVerdana9);
-  txtReminderText.onKeyPress = [this](wchar_t& ch) { txtReminderText_KeyPress(ch); };
-
-  chkDaily.create(Frame1, {390, 2730, 2175, 255}, L"Remind Me Daily", true);
-  chkDaily.setFont(kVerdana9);
-
-  // How the reminder repeats, on the check box's line, up to the message box's right edge.
-  nw::manager::createRepeatChoice(Frame1, {lblRepeat, {2760, 2760}}, {cboRepeat, {3540, 2700, 3015, 315}}, kVerdana9,
-                                  chkDaily);
+  fields.create(Frame1, {.dateLabel = {330, 450, 1575, 375},
+                         .date = {2370, 390, 1695, 375},
+                         .timeLabel = {330, 900, 1695, 375},
+                         .time = {2370, 840, 1695, 375},
+                         .messageLabel = {330, 1350, 1815, 375},
+                         .message = {2370, 1290, 4185, 1365},
+                         .daily = {390, 2730, 2175, 255},
+                         // On the check box's line, up to the message box's right edge.
+                         .repeatLabel = {2760, 2760},
+                         .repeat = {3540, 2700, 3015, 315},
+                         .save = {1718, 3450, 1635, 375},
+                         .messageLimit = 0,  // the length is checked on save
+                         .font = kVerdana9,
+                         .saveFont = kVerdana9});
+  cmdSave.onClick = [this] { cmdSave_Click(); };
 
   chkDisable.create(Frame1, {180, 3060, 2385, 255}, nw::manager::kCaptionDisable, true);
   chkDisable.setFont(kVerdana9);
@@ -102,15 +91,13 @@ void FrmReminderEdit::createControls() {
   chkDisable.setForeColor(kRed);
   chkDisable.onClick = [this] { chkDisable_Click(); };
 
-  cmdSave.create(Frame1, {1718, 3450, 1635, 375}, L"Save Reminder");
-  cmdSave.setFont(kVerdana9);
-  cmdSave.onClick = [this] { cmdSave_Click(); };
-
   cmdCancel.create(Frame1, {3428, 3450, 1635, 375}, L"Cancel");
   cmdCancel.setFont(kVerdana9);
   cmdCancel.onClick = [this] { cmdCancel_Click(); };
   // Escape is Cancel, as in any dialog: nothing is written.
   setCancelButton(&cmdCancel);
+  // The disable box comes before Save Reminder, which saves what it says.
+  setTabOrder(fields.tabOrder({&chkDisable}));
 }
 
 void FrmReminderEdit::Form_Load() {
@@ -145,32 +132,18 @@ void FrmReminderEdit::Form_Unload() { state_->pending.reset(); }
 void FrmReminderEdit::chkDisable_Click() {
   const nw::manager::EditControlsState s =
       nw::manager::editControlsState(state_->mode, chkDisable.value() == 1);
-  dtpReminderDate.setEnabled(s.fieldsEnabled);
-  dtpReminderTime.setEnabled(s.fieldsEnabled);
-  txtReminderText.setEnabled(s.fieldsEnabled);
-  chkDaily.setEnabled(s.fieldsEnabled);
-  cboRepeat.setEnabled(s.fieldsEnabled);
+  fields.setEnabled(s.fieldsEnabled);
   cmdSave.setVisible(s.saveVisible);
 }
 
 void FrmReminderEdit::cmdSave_Click() {
-  nw::manager::SchedulerPause pause;  // a failed update keeps it until its error has been shown
-  bool saved = false;
   bool onlyMessage = false;  // a check came to the reminder while the window was open
-  tk::trapAll([&] {
-    const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
-                                           dtpReminderTime.minute(), txtReminderText.text(),
-                                           nw::manager::chosenRepeat(chkDaily.value() == 1, cboRepeat.listIndex())};
-    const std::wstring status = nw::manager::savedStatus(state_->mode, chkDisable.value() == 1);
-    if (const auto refusal = nw::manager::changeReminder(sConnString, clockNow(), state_->vReminderPk, input, status,
-                                                         state_->loaded, pause, &onlyMessage)) {
-      tk::MsgBox(*refusal, 0, kTitle);
-      return;
-    }
-    saved = true;
-  });
-  pause.release();
-  if (!saved) return;
+  if (!fields.save([&](const nw::manager::ReminderInput& input, nw::manager::SchedulerPause& pause) {
+        const std::wstring status = nw::manager::savedStatus(state_->mode, chkDisable.value() == 1);
+        return nw::manager::changeReminder(sConnString, clockNow(), state_->vReminderPk, input, status,
+                                           state_->loaded, pause, &onlyMessage);
+      }))
+    return;
   state_->saved = true;
   nw::manager::remindersChanged();
   // What the check did stands: the user hears that the rest of the window was not saved.
@@ -179,7 +152,3 @@ void FrmReminderEdit::cmdSave_Click() {
 }
 
 void FrmReminderEdit::cmdCancel_Click() { Unload(); }
-
-void FrmReminderEdit::txtReminderText_KeyPress(wchar_t& ch) {
-  nw::manager::applyMessageKey(ch);
-}

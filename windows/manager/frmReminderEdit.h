@@ -6,6 +6,7 @@
 #include "toolkit/ComboBox.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
+#include "windows/manager/ReminderFields.h"
 
 // The edit window for one reminder, given by its key and shown modally over the manager. It
 // changes the date, time, message, daily flag and repeat rule, and disables or re-enables the
@@ -16,17 +17,19 @@ class FrmReminderEdit : public tk::Form {
   ~FrmReminderEdit() override;
 
   tk::Frame Frame1;               // "View / Edit Reminder"
-  tk::Label Label1;               // "Reminder Date"
-  tk::DTPicker dtpReminderDate;
-  tk::Label Label2;               // "Reminder Time"
-  tk::DTPicker dtpReminderTime;
-  tk::Label Label3;               // "Reminder Message"
-  tk::TextBox txtReminderText;
-  tk::CheckBox chkDaily;          // "Remind Me Daily"
-  tk::Label lblRepeat;            // "Repeat"
-  tk::ComboBox cboRepeat;         // how it repeats; "Every day" in step with chkDaily
+  nw::manager::ReminderFields fields;  // the reminder's fields and its "Save Reminder"
+  // The fields by the names the window's code goes by.
+  tk::Label& Label1 = fields.Label1;
+  tk::DTPicker& dtpReminderDate = fields.dtpReminderDate;
+  tk::Label& Label2 = fields.Label2;
+  tk::DTPicker& dtpReminderTime = fields.dtpReminderTime;
+  tk::Label& Label3 = fields.Label3;
+  tk::TextBox& txtReminderText = fields.txtReminderText;
+  tk::CheckBox& chkDaily = fields.chkDaily;
+  tk::Label& lblRepeat = fields.lblRepeat;
+  tk::ComboBox& cboRepeat = fields.cboRepeat;
   tk::CheckBox chkDisable;        // "Disable this Reminder" / "Enable this Reminder"
-  tk::CommandButton cmdSave;      // "Save Reminder"
+  tk::CommandButton& cmdSave = fields.cmdSave;
   tk::CommandButton cmdCancel;    // "Cancel"
 
   enum class Outcome {
@@ -49,7 +52,6 @@ class FrmReminderEdit : public tk::Form {
   void chkDisable_Click();
   void cmdSave_Click();
   void cmdCancel_Click();
-  void txtReminderText_KeyPress(wchar_t& ch);
 
   struct State;
   std::unique_ptr<State> state_;

@@ -82,8 +82,11 @@ void FrmReminders::createControls() {
 
   // The focus goes round: cmdRefresh, cmdDelete, the "Add New" fields, cmdHide, the tab strip,
   // lstReminders. The controls of the tab that is not in front are passed over.
-  setTabOrder({&cmdRefresh, &cmdDelete, &dtpReminderDate, &dtpReminderTime, &txtReminderText, &chkDaily, &cboRepeat,
-               &cmdSave, &cmdHide, &tbReminder, &lstReminders});
+  std::vector<tk::Control*> order{&cmdRefresh, &cmdDelete};
+  const std::vector<tk::Control*> entry = fields.tabOrder();
+  order.insert(order.end(), entry.begin(), entry.end());
+  order.insert(order.end(), {&cmdHide, &tbReminder, &lstReminders});
+  setTabOrder(order);
 }
 
 void FrmReminders::createListPage(tk::Parent& listPage) {
@@ -124,35 +127,20 @@ void FrmReminders::createAddPage(tk::Parent& addPage) {
   Frame1.create(addPage, {360, 600, 9015, 3975}, L"Add New Reminder");
   Frame1.setFont(kSansBold);
 
-  Label1.create(Frame1, {1260, 690, 1500, 240}, L"Reminder Date", tk::Label::Align::Left, false, true);
-  Label1.setFont(kVerdana975);
-  dtpReminderDate.create(Frame1, {3150, 690, 1755, 375}, L"dd-MMM-yyyy");
-  dtpReminderDate.setFont(kVerdana975);
-
-  Label2.create(Frame1, {1260, 1290, 1500, 240}, L"Reminder Time", tk::Label::Align::Left, false, true);
-  Label2.setFont(kVerdana975);
-  dtpReminderTime.create(Frame1, {3150, 1140, 1755, 375}, tk::timeOfDayFormat(), true);
-  dtpReminderTime.setFont(kVerdana975);
-
-  Label3.create(Frame1, {1260, 1770, 1500, 240}, L"Reminder Message", tk::Label::Align::Left, false, true);
-  Label3.setFont(kVerdana975);
-  tk::TextBox::Options message;
-  message.multiLine = true;
-  message.verticalScroll = true;
-  message.maxLength = static_cast<int>(nw::manager::kMaxTextUnits);
-  txtReminderText.create(Frame1, {3150, 1590, 5145, 1095}, message);
-  txtReminderText.setFont(kVerdana975);
-  txtReminderText.onKeyPress = [this](wchar_t& ch) { txtReminderText_KeyPress(ch); };
-
-  chkDaily.create(Frame1, {1260, 2790, 2175, 255}, L"Remind Me Daily", true);
-  chkDaily.setFont(kVerdana975);
-
-  // How the reminder repeats, on the check box's line.
-  nw::manager::createRepeatChoice(Frame1, {lblRepeat, {3660, 2800}}, {cboRepeat, {4500, 2745, 2100, 330}},
-                                  kVerdana975, chkDaily);
-
-  cmdSave.create(Frame1, {3390, 3300, 2085, 375}, L"Save Reminder");
-  cmdSave.setFont(kVerdana975Bold);
+  fields.create(Frame1, {.dateLabel = {1260, 690, 1500, 240},
+                         .date = {3150, 690, 1755, 375},
+                         .timeLabel = {1260, 1290, 1500, 240},
+                         .time = {3150, 1140, 1755, 375},
+                         .messageLabel = {1260, 1770, 1500, 240},
+                         .message = {3150, 1590, 5145, 1095},
+                         .daily = {1260, 2790, 2175, 255},
+                         .repeatLabel = {3660, 2800},
+                         .repeat = {4500, 2745, 2100, 330},
+                         .save = {3390, 3300, 2085, 375},
+                         .labelsSizedToText = true,
+                         .messageLimit = static_cast<int>(nw::manager::kMaxTextUnits),
+                         .font = kVerdana975,
+                         .saveFont = kVerdana975Bold});
   cmdSave.onClick = [this] { cmdSave_Click(); };
 }
 
@@ -328,25 +316,11 @@ bool FrmReminders::editSelectedReminder() {
 }
 
 void FrmReminders::cmdSave_Click() {
-  nw::manager::SchedulerPause pause;  // a failed insert keeps it until its error has been shown
-  bool saved = false;
-  tk::trapAll([&] {
-    const nw::manager::ReminderInput input{dtpReminderDate.value().date, dtpReminderTime.hour(),
-                                           dtpReminderTime.minute(), txtReminderText.text(),
-                                           nw::manager::chosenRepeat(chkDaily.value() == 1, cboRepeat.listIndex())};
-    if (const auto refusal = nw::manager::addReminder(sConnString, clockNow(), input, pause)) {
-      tk::MsgBox(*refusal, 0, kTitle);
-      return;
-    }
-    saved = true;
-  });
-  pause.release();
-  if (!saved) return;
+  if (!fields.save([](const nw::manager::ReminderInput& input, nw::manager::SchedulerPause& pause) {
+        return nw::manager::addReminder(sConnString, clockNow(), input, pause);
+      }))
+    return;
   nw::manager::remindersChanged();
   getReminders();
   tbReminder.setTab(0);
-}
-
-void FrmReminders::txtReminderText_KeyPress(wchar_t& ch) {
-  nw::manager::applyMessageKey(ch);
 }

@@ -6,6 +6,7 @@
 #include "toolkit/ComboBox.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Forms.h"
+#include "windows/manager/ReminderFields.h"
 
 // The manager window: every stored reminder on the "Reminders" tab (tick and delete, double-click
 // to edit) and the entry form for a new one on the "Add New" tab. The tray icon's double-click
@@ -31,16 +32,18 @@ class FrmReminders : public tk::Form {
 
   // "Add New" tab.
   tk::Frame Frame1;               // "Add New Reminder"
-  tk::Label Label1;               // "Reminder Date"
-  tk::DTPicker dtpReminderDate;
-  tk::Label Label2;               // "Reminder Time"
-  tk::DTPicker dtpReminderTime;
-  tk::Label Label3;               // "Reminder Message"
-  tk::TextBox txtReminderText;
-  tk::CheckBox chkDaily;          // "Remind Me Daily"
-  tk::Label lblRepeat;            // "Repeat"
-  tk::ComboBox cboRepeat;         // how it repeats; "Every day" in step with chkDaily
-  tk::CommandButton cmdSave;      // "Save Reminder"
+  nw::manager::ReminderFields fields;  // the new reminder's fields and its "Save Reminder"
+  // The fields by the names the window's code goes by.
+  tk::Label& Label1 = fields.Label1;
+  tk::DTPicker& dtpReminderDate = fields.dtpReminderDate;
+  tk::Label& Label2 = fields.Label2;
+  tk::DTPicker& dtpReminderTime = fields.dtpReminderTime;
+  tk::Label& Label3 = fields.Label3;
+  tk::TextBox& txtReminderText = fields.txtReminderText;
+  tk::CheckBox& chkDaily = fields.chkDaily;
+  tk::Label& lblRepeat = fields.lblRepeat;
+  tk::ComboBox& cboRepeat = fields.cboRepeat;
+  tk::CommandButton& cmdSave = fields.cmdSave;
 
   // Empties and refills lstReminders and arrReminderPk from the database and sets lblStatus.
   // The row that was selected keeps the selection and the focus rectangle (the first row when
@@ -80,7 +83,6 @@ class FrmReminders : public tk::Form {
   void cmdExit_Click();
   void lstReminders_DblClick();
   void cmdSave_Click();
-  void txtReminderText_KeyPress(wchar_t& ch);
 
   struct Icons;
   std::unique_ptr<Icons> icons_;   // loaded once, kept while the program runs
