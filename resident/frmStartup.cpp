@@ -70,17 +70,10 @@ void FrmStartup::Form_Load() {
 
   const std::wstring folder = tk::AppPath();
 
-  // 2. Register the tray component from the copy beside the program; a failure has shown its
-  //    message and the start goes on.
-  VBRegSvr32(folder + L"\\Perchlight.dll", true);
-
   // 3. Start at every logon from wherever the program lies now.
   nw::resident::writeAutostartValue(folder);
 
   try {
-    // 4. The notification-area icon.
-    createTrayIcon();
-
     // 5. The database beside the program. An Access file of that name, as the earlier program
     //    kept, is brought over first, and the box says so; one that cannot be read ends the
     //    start with its reason, as a file that is no database does.
@@ -109,8 +102,18 @@ void FrmStartup::Form_Load() {
                  0, kTitle);
     }
 
-    // 8. Today's reminders, without waiting for the user.
+    // 8. Today's reminders, without waiting for the user; painted at once, since nothing that
+    //    follows is anything the user waits to see.
     frmDaywiesReminder.Show();
+    if (HWND today = frmDaywiesReminder.hwnd(); today && IsWindowVisible(today)) UpdateWindow(today);
+
+    // Then what the icon needs, once the window the user waits for is up: nothing before
+    // this uses the tray component.
+    // 2. Register the tray component from the copy beside the program; a failure has shown its
+    //    message and the start goes on.
+    VBRegSvr32(folder + L"\\Perchlight.dll", true);
+    // 4. The notification-area icon, from the class just registered.
+    createTrayIcon();
 
     // The tooltip says what is due next, from now on: read once the window is up, which the
     // user waits for, and before any message is handled.

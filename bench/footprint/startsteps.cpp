@@ -138,6 +138,19 @@ int wmain(int argc, wchar_t** argv) {
   tk::initApplication();
   report("toolkit");
   tk::dispatch([&] {
+    sConnString = makeConnString(folder);
+    nw::resident::sweepExpiredOneTime(sConnString);
+    report("sweep");
+    // What the program reads next at its start, as it reads it: the snoozes whose minute passed
+    // and the backlog of what an alert showed.
+    nw::resident::releaseDueSnoozes(sConnString, clockRead());
+    report("snoozes");
+    const std::size_t backlog = nw::resident::readBacklog(sConnString).size();
+    report("backlog");
+    (void)backlog;
+    frmDaywiesReminder.Show();
+    report("today's window");
+    // Then, with the window up, the tray component's registration and the icon.
     frmStartup.VBRegSvr32(folder + L"\\Perchlight.dll", true);
     report("registration");
     // The notification-area icon, as the program makes it.
@@ -158,15 +171,7 @@ int wmain(int argc, wchar_t** argv) {
       tray->Show(&shown);
     }
     report("tray icon");
-    sConnString = makeConnString(folder);
-    nw::resident::sweepExpiredOneTime(sConnString);
-    report("sweep");
-    // What the program reads next at its start, as it reads it: the snoozes whose minute passed,
-    // the backlog of what an alert showed, and the tooltip's next reminder.
-    nw::resident::releaseDueSnoozes(sConnString, clockRead());
-    report("snoozes");
-    const std::size_t backlog = nw::resident::readBacklog(sConnString).size();
-    report("backlog");
+    // Last, the tooltip's next reminder.
     {
       const LocalDateTime now = clockNow();
       const auto snoozed = nw::resident::snoozesToComeBack(sConnString);
@@ -184,9 +189,6 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
     report("tooltip");
-    (void)backlog;
-    frmDaywiesReminder.Show();
-    report("today's window");
     frmReminders.Show();
     report("manager open");
     frmReminders.Unload();

@@ -239,6 +239,34 @@ TEST(Program, EndsWithTheSession) {
   EXPECT_EQ(p.waitExit(15000), 0u) << "the program outlived the session";
 }
 
+TEST(Program, TodaysWindowIsUpBeforeTheTrayComponentIsRegistered) {
+  // The user waits for the today's window; the registration and the icon come after it. A tray
+  // component that is no library shows when the registration runs: its box must find the
+  // window up already.
+  restest::RunValueGuard keep;
+  ProgramFolder pf;
+  {
+    HANDLE f = CreateFileW((pf.folder / L"Perchlight.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(f, "not a library", 13, &written, nullptr);
+    CloseHandle(f);
+  }
+  restest::ChildProgram p(pf.exe());
+  restest::WindowInfo box;
+  ASSERT_TRUE(restest::waitFor([&] { return restest::findMessageBox(p.pid(), &box) || !p.running(); }, kStartMs));
+  keep.restore();
+  ASSERT_TRUE(p.running()) << "the program ended without the registration's message";
+  bool named = false;
+  for (auto& t : box.childTexts) named = named || t == L"Error: " + (pf.folder / L"Perchlight.dll");
+  EXPECT_TRUE(named) << "the box is not the registration's";
+  bool todayShown = false;
+  for (auto& w : restest::windowsOf(p.pid())) todayShown = todayShown || (w.visible && w.text == kTodayCaption);
+  EXPECT_TRUE(todayShown) << "the registration ran before the today's window was up";
+  restest::pressOk(box);
+}
+
 TEST(Program, MissingDatabaseIsReportedAndTheProgramEnds) {
   restest::RunValueGuard keep;
   ProgramFolder pf(false);
