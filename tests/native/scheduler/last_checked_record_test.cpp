@@ -133,7 +133,7 @@ TEST(LastCheckedRecord, AMinuteWithNothingDueWritesTheRecordAndNotTheFile) {
   ASSERT_FALSE(run.found0931);
   TempDatabase& db_ = run.db;
   FileMarkRecord& record_ = run.record;
-  EXPECT_EQ(bytesOf(db_.file()), run.fileAfterTheCommit) << "the file changed in a minute with nothing due";
+  EXPECT_TRUE(bytesOf(db_.file()) == run.fileAfterTheCommit) << "the file changed in a minute with nothing due";
   EXPECT_EQ(nw::resident::readLastChecked(db_.connString()), markAt(at(9, 30))) << "the file's own mark";
   EXPECT_EQ(nw::resident::readLastChecked(db_.connString(), record_), markAt(at(9, 31)));
   const std::optional<nw::resident::FileMark> first = fileMark(db_.connString());
