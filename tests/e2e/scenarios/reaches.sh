@@ -105,6 +105,11 @@ sleep_until $((M1 + 185))
 has_window --pid "$PID" --class "$FORM" --untitled --visible --contains "$FIRST" || fail "the alert went by itself"
 [ "$(alert_text "$ALERT")" = "$expected" ] || fail "unattended, the alert now says '$(alert_text "$ALERT")'"
 [ "$(sql "select rm_status from reminder_master order by rm_pk" | tr '\n' ' ')" = "D D " ] || fail "the reminders are still active"
+# The minutes since the second one's wrote nothing to the file: their mark is in the user's
+# settings, and the file's is still the second minute's.
+[ "$(sql "select lc_minute from last_check")" = "$D2 ${T2:0:2}:${T2:2:2}" ] ||
+  fail "the file's last minute checked is '$(sql "select lc_minute from last_check")'"
+wine reg query 'HKCU\Software\Nudgewell' /v LastChecked >/dev/null 2>&1 || fail "no last minute checked in the user's settings"
 
 log "killed while the alert is up"
 probe terminate "$PID" >/dev/null || fail "cannot end the program"
