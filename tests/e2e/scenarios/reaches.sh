@@ -2,8 +2,10 @@
 # An alert reaches its person. While the user types into another program, a reminder's alert
 # comes up within a second of its minute, on top, and every key still goes where the user was
 # typing. Left unattended for three minutes, it keeps its message, and a second reminder's
-# message joins it above, each under a line saying when it was due. Killed while the alert is
-# up, the program shows both again at its next start; after OK a further start shows nothing.
+# message joins it above, each under a line saying when it was due; the minutes after it with
+# nothing due keep their last minute checked in the user's settings, not in the file. Killed
+# while the alert is up, the program shows both again at its next start; after OK a further
+# start shows nothing.
 # The same through the end of the session (logoff), with a reminder missed while the program
 # was not running.
 #   reaches.sh PROBE.exe DIST
