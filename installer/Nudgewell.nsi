@@ -1104,6 +1104,8 @@ Section "Uninstall"
   !insertmacro PROGRAM_FILES UN_DELETE
   ${If} $R0 = 1
     !insertmacro UN_DELETE "Nudgewell.mdb"
+    ; The last minute checked that the program keeps beside the file's own is that file's.
+    DeleteRegValue HKCU "Software\Nudgewell" "LastChecked"
   ${EndIf}
   ${If} $R2 != ""
     ; Opened by another program since the check. The uninstaller and its entry stay, to finish

@@ -19,6 +19,7 @@
 #include "store/General.h"
 #include "toolkit/App.h"
 #include "toolkit/Errors.h"
+#include "toolkit/UserSettings.h"
 #include "windows/manager/SchedulerPause.h"
 #include "windows/manager/frmReminders.h"
 #include "windows/notify/AlertSound.h"
@@ -52,6 +53,20 @@ void beepOnFind() {
   if (nw::notify::beepsOnFind(FrmShowAlert::soundChoice())) tk::Beep();
 }
 
+// Between the file's marks, the last minute checked is kept in the user's settings
+// (HKEY_CURRENT_USER\Software\Nudgewell, LastChecked): a registry write survives the end of
+// the process at any moment and waits for no disk.
+class RegistryMarkRecord final : public nw::resident::MarkRecord {
+ public:
+  std::optional<std::string> load() noexcept override { return tk::readUserBinary(kValue, 256); }
+  bool save(const std::string& bytes) noexcept override { return tk::writeUserBinary(kValue, bytes); }
+
+ private:
+  static constexpr const wchar_t* kValue = L"LastChecked";
+};
+
+RegistryMarkRecord sMarkRecord;
+
 }  // namespace
 
 void FrmStartup::startMinuteTimer() {
@@ -74,7 +89,7 @@ void FrmStartup::startMinuteTimer() {
   // once and nothing it announced comes again; a file that cannot tell starts at this minute.
   std::optional<nw::resident::TrackerMark> mark;
   try {
-    mark = nw::resident::readLastChecked(sConnString);
+    mark = nw::resident::readLastChecked(sConnString, sMarkRecord);
   } catch (const RunError&) {
   }
   state_->tracker.resume(mark, clockRead());
@@ -119,7 +134,7 @@ void FrmStartup::checkNow() {
 
   nw::resident::MinuteCheckResult due;
   try {
-    due = nw::resident::checkMinutes(sConnString, span, mark, ahead);
+    due = nw::resident::checkMinutes(sConnString, span, mark, ahead, &sMarkRecord);
   } catch (const std::exception& e) {
     reportTickFailure(describe(e));  // the check changed nothing
     return;

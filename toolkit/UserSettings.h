@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 namespace tk {
 
@@ -12,6 +13,9 @@ inline constexpr const wchar_t* kUserSettingsKey = L"Software\\Nudgewell";
 
 std::optional<DWORD> readUserDword(const wchar_t* name) noexcept;
 bool writeUserDword(const wchar_t* name, DWORD value) noexcept;
+// A value of bytes (REG_BINARY); none when it is missing, of another type or longer than maxBytes.
+std::optional<std::string> readUserBinary(const wchar_t* name, DWORD maxBytes) noexcept;
+bool writeUserBinary(const wchar_t* name, const std::string& bytes) noexcept;
 // Removes the value (nothing when there is none).
 void deleteUserValue(const wchar_t* name) noexcept;
 

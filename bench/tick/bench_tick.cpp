@@ -1,8 +1,9 @@
 // What one minute tick costs: opening the database, reading every active row, closing, beside
 // the floor of the same query stepped on a connection that is already open; the last minute
-// checked that the scheduler writes with every tick; and the whole tick as the program runs it,
-// the check writing that mark and finding the tray tooltip's next reminder in the same read of
-// the rows, with the tooltip's text made from it.
+// checked that the scheduler keeps with every tick (in the record that follows the file's mark
+// when the check writes nothing else, here a file as in the native builds); and the whole tick
+// as the program runs it, the check keeping that mark and finding the tray tooltip's next
+// reminder in the same read of the rows, with the tooltip's text made from it.
 //
 // Tick and floor runs alternate, so a machine that is busy with something else slows both
 // alike; each figure is the median of its runs.
@@ -20,6 +21,8 @@
 #include "base/Clock.h"
 #include "base/RunError.h"
 #include "base/Text.h"
+#include "resident/core/LastChecked.h"
+#include "resident/core/MarkRecord.h"
 #include "resident/core/MinuteCheck.h"
 #include "resident/core/NextReminder.h"
 #include "store/Connection.h"
@@ -124,13 +127,15 @@ int run() {
     // a check at noon has).
     const LocalDateTime noon{{2025, 6, 1}, 12, 0, 0};
     const nw::resident::LookAhead rest = nw::resident::lookAheadAfter(nw::resident::minuteNumber(noon), noon);
-    // The scheduler's tick writes the last minute checked with it, in a transaction of its own
-    // when nothing is due.
+    // The scheduler's tick keeps the last minute checked with it; nothing is due, so in the
+    // record, after the mark the file took when the program first checked a minute.
     const long long n = nw::resident::minuteNumber(minute);
     const nw::resident::MinuteSpan span{n, n, n};
     const nw::resident::TrackerMark mark{n, utcMsOf(minute)};
+    nw::resident::FileMarkRecord record((dir / ("mark" + std::to_string(rows))).string());
+    nw::resident::checkMinutes(cs, span, mark);  // the file's own mark, written once
     const auto wholeTick = [&] {
-      const nw::resident::MinuteCheckResult r = nw::resident::checkMinutes(cs, span, mark, rest);
+      const nw::resident::MinuteCheckResult r = nw::resident::checkMinutes(cs, span, mark, rest, &record);
       found = r.found || found;
       return nw::resident::nextReminderTip(r.upcoming);
     };
@@ -141,14 +146,18 @@ int run() {
       return nw::resident::nextReminderTip(r.upcoming);
     };
     const std::wstring tip = wholeTick();  // warm-up
+    // Each tick's mark kept, and the file's left as it was: a start goes on from the record.
+    if (nw::resident::readLastChecked(cs, record) != mark || !record.load()) status = 1;
     if (unmarkedTick() != tip) status = 1;
     // The tooltip's own read, as a window's save or delete refreshes it: the same text.
     if (nw::resident::readNextReminderTip(cs, rest, nw::resident::snoozesToComeBack(cs)) != tip) status = 1;
     std::size_t tipChars = tip.size();
-    std::vector<double> ticks, floors, colds, wholes, reads, marked, unmarked;
+    std::vector<double> ticks, floors, colds, wholes, reads, marked, unmarked, committed;
     for (int i = 0; i < runs; ++i) {
       ticks.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, {minute}).found || found; }));
-      marked.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, span, mark).found || found; }));
+      marked.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, span, mark, std::nullopt, &record).found || found; }));
+      // The mark as a commit of the file's own, as a tick without a record keeps it.
+      committed.push_back(timeMs([&] { found = nw::resident::checkMinutes(cs, span, mark).found || found; }));
       wholes.push_back(timeMs([&] { tipChars += wholeTick().size(); }));
       unmarked.push_back(timeMs([&] { tipChars += unmarkedTick().size(); }));
       floors.push_back(timeMs([&] { sink += floorQuery(warm); }));
@@ -169,11 +178,13 @@ int run() {
     std::printf("%6d active rows %10.3f %10.3f %8.2f %14.3f%s\n", rows, tick, floor, ratio,
                 median(colds),
                 rows >= 10000 ? (ratio <= 1.5 ? "   goal <= 1.5: met" : "   goal <= 1.5: NOT met") : "");
-    std::printf("%18s %10.3f  (the last minute checked written with it: %.3f ms)\n", "tick with its mark",
+    std::printf("%18s %10.3f  (the last minute checked kept with it: %.3f ms)\n", "tick with its mark",
                 median(marked), median(marked) - tick);
+    std::printf("%18s %10.3f  (the mark a commit of its own instead: %.3f ms)\n", "", median(committed),
+                median(committed) - tick);
     std::printf("%6d whole tick  %10.3f %10.3f %8.2f%s\n", rows, whole, floor, wholeRatio,
                 rows >= 10000 ? (wholeRatio <= 1.3 ? "                  goal <= 1.3: met" : "                  goal <= 1.3: NOT met") : "");
-    std::printf("%18s %10.3f  (ratio %.2f: the whole tick without the last minute checked written)\n",
+    std::printf("%18s %10.3f  (ratio %.2f: the whole tick without the last minute checked kept)\n",
                 "whole tick, no mark", median(unmarked), median(unmarked) / floor);
     std::printf("%18s %10.3f  (the tooltip's own read, as after a window's save)\n", "", median(reads));
     if (tipChars == 0) status = 1;  // the tooltip always has a text

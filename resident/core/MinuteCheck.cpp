@@ -70,7 +70,7 @@ void noteChecked(store::Connection& cn, const TrackerMark& mark) {
 }
 
 MinuteCheckResult check(const std::wstring& connString, const MinuteSpan& span, long long nowUtcMs,
-                        const TrackerMark* mark, std::optional<LookAhead> ahead) {
+                        const TrackerMark* mark, std::optional<LookAhead> ahead, MarkRecord* record) {
   MinuteCheckResult result;
   if (span.empty()) return result;
   if (ahead && ahead->first > ahead->last) ahead.reset();  // no minute of the day left to look at
@@ -265,7 +265,8 @@ MinuteCheckResult check(const std::wstring& connString, const MinuteSpan& span, 
   if (cn.inTransaction()) {
     if (mark) noteChecked(cn, *mark);
     cn.CommitTrans();
-  } else if (mark) {
+  } else if (mark && !(record && recordLastChecked(cn, connString, *mark, *record))) {
+    // No record to keep it in, or the file has no mark for one to follow yet.
     try {
       cn.BeginTrans();
       writeLastChecked(cn, *mark);
@@ -281,17 +282,17 @@ MinuteCheckResult check(const std::wstring& connString, const MinuteSpan& span, 
 }  // namespace
 
 MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span) {
-  return check(connString, span, utcMsOf(fromMinuteNumber(span.last)), nullptr, std::nullopt);
+  return check(connString, span, utcMsOf(fromMinuteNumber(span.last)), nullptr, std::nullopt, nullptr);
 }
 
 MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span,
                                std::optional<LookAhead> ahead) {
-  return check(connString, span, utcMsOf(fromMinuteNumber(span.last)), nullptr, ahead);
+  return check(connString, span, utcMsOf(fromMinuteNumber(span.last)), nullptr, ahead, nullptr);
 }
 
 MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span,
-                               const TrackerMark& mark, std::optional<LookAhead> ahead) {
-  return check(connString, span, mark.utcMs, &mark, ahead);
+                               const TrackerMark& mark, std::optional<LookAhead> ahead, MarkRecord* record) {
+  return check(connString, span, mark.utcMs, &mark, ahead, record);
 }
 
 MinuteCheckResult checkMinutes(const std::wstring& connString, const LocalDateTime& minute) {

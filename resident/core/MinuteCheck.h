@@ -8,6 +8,7 @@
 
 #include "base/Dates.h"
 #include "resident/core/AlertText.h"
+#include "resident/core/MarkRecord.h"
 #include "resident/core/MinuteTracker.h"
 #include "resident/core/NextReminder.h"
 
@@ -40,12 +41,14 @@ MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan&
 // (the real time of the clock reading the span was worked out from), and the mark the tracker
 // holds after it (MinuteTracker::markAfter) written in the same transaction, so that a start
 // goes on from the last check that took effect and from no other. When the check writes
-// nothing else, the mark goes in a transaction of its own whose failure is no failure of the
-// check (a file that cannot be written then still gets its minutes looked at; the next check
-// writes the mark). With `ahead`, it also finds what comes first in those minutes once the
-// check is done (upcoming), in the same read of the rows.
+// nothing else, the mark goes in `record` after the file's latest mark (recordLastChecked),
+// and without one, or while the file has no mark for it to follow, in a transaction of its own
+// whose failure is no failure of the check (a file that cannot be written then still gets its
+// minutes looked at; the next check writes the mark). With `ahead`, it also finds what comes
+// first in those minutes once the check is done (upcoming), in the same read of the rows.
 MinuteCheckResult checkMinutes(const std::wstring& connString, const MinuteSpan& span,
-                               const TrackerMark& mark, std::optional<LookAhead> ahead = std::nullopt);
+                               const TrackerMark& mark, std::optional<LookAhead> ahead = std::nullopt,
+                               MarkRecord* record = nullptr);
 // One minute alone, due in its own time.
 MinuteCheckResult checkMinutes(const std::wstring& connString, const LocalDateTime& minute);
 

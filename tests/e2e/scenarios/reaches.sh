@@ -2,8 +2,10 @@
 # An alert reaches its person. While the user types into another program, a reminder's alert
 # comes up within a second of its minute, on top, and every key still goes where the user was
 # typing. Left unattended for three minutes, it keeps its message, and a second reminder's
-# message joins it above, each under a line saying when it was due. Killed while the alert is
-# up, the program shows both again at its next start; after OK a further start shows nothing.
+# message joins it above, each under a line saying when it was due; the minutes after it with
+# nothing due keep their last minute checked in the user's settings, not in the file. Killed
+# while the alert is up, the program shows both again at its next start; after OK a further
+# start shows nothing.
 # The same through the end of the session (logoff), with a reminder missed while the program
 # was not running.
 #   reaches.sh PROBE.exe DIST
@@ -105,6 +107,11 @@ sleep_until $((M1 + 185))
 has_window --pid "$PID" --class "$FORM" --untitled --visible --contains "$FIRST" || fail "the alert went by itself"
 [ "$(alert_text "$ALERT")" = "$expected" ] || fail "unattended, the alert now says '$(alert_text "$ALERT")'"
 [ "$(sql "select rm_status from reminder_master order by rm_pk" | tr '\n' ' ')" = "D D " ] || fail "the reminders are still active"
+# The minutes since the second one's wrote nothing to the file: their mark is in the user's
+# settings, and the file's is still the second minute's.
+[ "$(sql "select lc_minute from last_check")" = "$D2 ${T2:0:2}:${T2:2:2}" ] ||
+  fail "the file's last minute checked is '$(sql "select lc_minute from last_check")'"
+wine reg query 'HKCU\Software\Nudgewell' /v LastChecked >/dev/null 2>&1 || fail "no last minute checked in the user's settings"
 
 log "killed while the alert is up"
 probe terminate "$PID" >/dev/null || fail "cannot end the program"

@@ -179,7 +179,10 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$other" ] || fail "the other copy did not start"
+# The last minute checked, which the program keeps in the user's settings beside the file's.
+wine reg add 'HKCU\Software\Nudgewell' /v LastChecked /t REG_BINARY /d 4e574c43 /f >/dev/null
 run_uninstaller "$INSTDIR" /S /DELETEREMINDERS
+[ "$(reg_value 'Software\Nudgewell' LastChecked)" = NONE ] || fail "the last minute checked stays without the reminders"
 has_window --pid "$(field pid "$other")" --class "$FORM" --title Nudgewell \
   || fail "the uninstaller closed a copy that runs from elsewhere"
 [ ! -s "$WORK/other.log" ] || fail "the uninstaller asked a copy that runs from elsewhere to close"
@@ -194,6 +197,7 @@ log "the interactive uninstaller asks about the reminders, and keeps them by def
 rc=$(run_setup /S "/D=$INSTDIR")
 [ "$rc" = 0 ] || fail "the setup answered $rc"
 rm "$DIR/notes.txt"
+wine reg add 'HKCU\Software\Nudgewell' /v LastChecked /t REG_BINARY /d 4e574c43 /f >/dev/null
 wine "$INSTDIR\\$UNINSTALLER" >/dev/null 2>&1 &
 LAUNCHERS+=($!)
 confirm=$(wait_window --class '#32770' --contains 'Nudgewell Uninstall' --visible --timeout 30000)
@@ -212,6 +216,7 @@ done_page=$(wait_window --class '#32770' --contains 'Nudgewell Uninstall' --visi
 click_button "$done_page" Close
 uninstaller_goes "$DIR"
 [ "$(ls -A "$DIR")" = Nudgewell.mdb ] || fail "after the default answer the folder holds: $(ls -A "$DIR")"
+[ "$(reg_value 'Software\Nudgewell' LastChecked)" != NONE ] || fail "the last minute checked went with the reminders kept"
 
 log "without the user's file and the reminders the folder goes too"
 rc=$(run_setup /S "/D=$INSTDIR")
