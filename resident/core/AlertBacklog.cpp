@@ -20,8 +20,9 @@ const wchar_t* backlogKind(AlertEntry::Kind kind) {
   switch (kind) {
     case AlertEntry::Kind::Missed: return L"M";
     case AlertEntry::Kind::Snoozed: return L"S";
-    default: return L"D";
+    case AlertEntry::Kind::Due: return L"D";
   }
+  return L"D";
 }
 
 bool hasBacklogTable(store::Connection& cn) { return store::hasTable(cn, kBacklogTable); }
