@@ -111,7 +111,9 @@ log "killed at moments during the import of 10,000 reminders"
 LARGE="$FIXTURES/nw_v2000_large.mdb"
 LARGE_ROWS=$(wc -l <"$FIXTURES/nw_v2000_large.expected.tsv")
 before=0 after=0
-for delay in 0.4 0.7 0.9 1.0 1.1 1.2 1.3 1.4 1.5 1.6 1.8 2.2 3.0; do
+# The moments are counted from the new file's first appearance, so that they fall inside the
+# import however long the process takes to get there on this machine.
+for delay in 0 0.002 0.005 0.01 0.02 0.03 0.05 0.08 0.12 0.2 0.4 1.0 2.0; do
   rm -rf "$FOLDER"
   make_folder
   cp "$LARGE" "$FOLDER/Nudgewell.mdb"
@@ -119,6 +121,10 @@ for delay in 0.4 0.7 0.9 1.0 1.1 1.2 1.3 1.4 1.5 1.6 1.8 2.2 3.0; do
   # Started directly, so that the shell's process is the program's own and can be killed.
   (cd "$FOLDER" && exec wine "$(winpath "$FOLDER/Nudgewell.exe")") >/dev/null 2>&1 &
   killed=$!
+  deadline=$((SECONDS + 60))
+  until [ -e "$FOLDER/Nudgewell.mdb.importing" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the import did not begin within a minute"
+  done
   sleep "$delay"
   kill -KILL "$killed" 2>/dev/null || true
   wait "$killed" 2>/dev/null || true
