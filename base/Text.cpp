@@ -142,6 +142,21 @@ std::size_t utf16Units(const std::wstring& text) {
   }
 }
 
+std::wstring oneLine(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\r' || c == L'\n') {
+      if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+      out += L' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::wstring leftUnits(const std::wstring& text, std::size_t n) {
   std::size_t units = 0, i = 0;
   while (i < text.size()) {

@@ -14,5 +14,8 @@ std::wstring fromUtf8(std::string_view text);
 std::size_t utf16Units(const std::wstring& text);
 // The first n UTF-16 units; when the cut would split a surrogate pair it stops before the pair.
 std::wstring leftUnits(const std::wstring& text, std::size_t n);
+// The text on one line, for a list's cell: each line break (CR LF, CR or LF) becomes one space,
+// so that a message of several lines reads as words rather than as boxes for the breaks.
+std::wstring oneLine(const std::wstring& text);
 // Removes leading and trailing U+0020 only (tabs and line breaks stay).
 std::wstring trimSpaces(const std::wstring& text);

@@ -18,7 +18,7 @@ namespace nw::manager {
 bool isActiveStatus(const store::Value& rmStatus) noexcept { return rmStatus.textEquals("A"); }
 
 std::wstring listItemText(const store::Value& rmText) {
-  return leftUnits(rmText.asText(), kItemTextUnits) + L"...";
+  return leftUnits(oneLine(rmText.asText()), kItemTextUnits) + L"...";
 }
 
 std::wstring listDateText(const store::Value& rmDate, bool daily, const LongDateFormatter& longDate) {

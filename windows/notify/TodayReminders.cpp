@@ -34,7 +34,7 @@ std::optional<TimeKey> timeKeyOf(const std::wstring& rmTime) {
 }  // namespace
 
 std::wstring todayItemText(const std::wstring& rmText) {
-  return leftUnits(rmText, kItemTextUnits) + L"...";
+  return leftUnits(oneLine(rmText), kItemTextUnits) + L"...";
 }
 
 bool isListedToday(const ReminderRecord& record, Date today) {

@@ -43,6 +43,9 @@ TEST(ListItemText, CutsAt20UnitsAndAlwaysAddsDots) {
       {std::wstring(19, L'a') + L"\U0001F600z", std::wstring(19, L'a') + L"..."},
       {std::wstring(18, L'a') + L"\U0001F600z", std::wstring(18, L'a') + L"\U0001F600..."},
       {std::wstring(10000, L'q'), std::wstring(20, L'q') + L"..."},
+      // A message of several lines is listed on one line, each break one space, counted so.
+      {L"Milk\r\nBread\nEggs\rTea", L"Milk Bread Eggs Tea..."},
+      {L"Line one\r\n\r\nLine three is long", L"Line one  Line three..."},
   };
   for (const Case& c : cases)
     EXPECT_EQ(nw::manager::listItemText(c.text), c.expected) << toUtf8(c.text.asText());

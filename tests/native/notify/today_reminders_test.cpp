@@ -37,6 +37,8 @@ TEST(TodayItemText, CutsAt25UnitsAndAlwaysAddsDots) {
       // An emoji takes two UTF-16 units; one that would be cut in half is left out whole.
       {std::wstring(24, L'a') + L"\U0001F600tail", std::wstring(24, L'a') + L"..."},
       {std::wstring(23, L'a') + L"\U0001F600tail", std::wstring(23, L'a') + L"\U0001F600..."},
+      // Several lines are listed on one, each break one space.
+      {L"Call Alice\r\nabout Sunday\nand Monday", L"Call Alice about Sunday a..."},
   };
   for (const Case& c : cases) EXPECT_EQ(nw::notify::todayItemText(c.text), c.expected) << toUtf8(c.text);
 }
