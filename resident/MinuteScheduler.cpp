@@ -151,8 +151,11 @@ void FrmStartup::checkNow() {
   // on the alert below must not let a snooze's entries go.
   perform(s.alert.checkWorked());
 
+  // The start's first check: what it found comes up with what the start found, in one order.
+  if (s.alert.hasStartEntries())
+    perform(s.alert.foundAtStart(std::move(due.entries), frmShowAlert.isShownModal(), userMustNotBeDisturbed));
   // Nothing due: an alert that is up stays as it is, with everything it shows.
-  if (due.found)
+  else if (due.found)
     perform(s.alert.found(std::move(due.entries), false, frmShowAlert.isShownModal(), userMustNotBeDisturbed));
 }
 

@@ -119,10 +119,12 @@ void FrmStartup::Form_Load() {
     // user waits for, and before any message is handled.
     startTrayTip();
 
-    // Then, over it, the alert for what nobody has acknowledged yet.
-    if (state_->alert.hasStartEntries()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);
-    // And the minute the program started in, at once rather than at the next minute.
+    // The minutes since the last check and the one the program started in, at once rather
+    // than at the next minute; what it finds comes up, over the today's window, on one alert
+    // with what nobody has acknowledged yet.
     PostMessageW(hwnd(), kCheckNow, 0, 0);
+    // That alert alone when the check finds no minute to look at or cannot read the file.
+    if (state_->alert.hasStartEntries()) PostMessageW(hwnd(), kAnnounceMissed, 0, 0);
   } catch (...) {
     // The error ends the program at the dispatch boundary; it should not leave an icon behind
     // or tick while its report is open.

@@ -212,6 +212,15 @@ AlertStep AlertSession::quietCheck(bool alertUp, const std::function<bool()>& mu
   return step;
 }
 
+AlertStep AlertSession::foundAtStart(std::vector<AlertEntry> entries, bool alertUp,
+                                     const std::function<bool()>& mustNotDisturb) {
+  std::vector<AlertEntry> all = takeStartEntries();
+  all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  if (all.empty()) return {};
+  sortOldestFirst(all);
+  return found(std::move(all), true, alertUp, mustNotDisturb);
+}
+
 std::vector<AlertEntry> AlertSession::takeStartEntries() {
   std::vector<AlertEntry> entries = std::move(start_);
   start_.clear();

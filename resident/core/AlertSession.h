@@ -77,6 +77,11 @@ class AlertSession {
   // mustNotDisturb is asked only when a new alert would come up.
   AlertStep found(std::vector<AlertEntry> entries, bool lined, bool alertUp,
                   const std::function<bool()>& mustNotDisturb);
+  // The first check of a start found these entries (or none) while the start's own still wait
+  // for the alert: all of them come up together, oldest first, each under its line, as the
+  // next start would show them again from the backlog.
+  AlertStep foundAtStart(std::vector<AlertEntry> entries, bool alertUp,
+                         const std::function<bool()>& mustNotDisturb);
   // A minute check worked: a snooze, then an OK, that could not be written are tried again.
   AlertStep checkWorked();
   // OK on the alert.

@@ -48,7 +48,7 @@ const ClockReading kAt{{kToday, 9, 1, 0}, kAtMs};
 const ClockReading kLater{{kToday, 9, 5, 30}, kAtMs + 270'500};
 
 struct Event {
-  enum class Op { Found, FoundLined, CheckWorked, Ok, Snooze, Written, NotWritten, QuietCheck };
+  enum class Op { Found, FoundLined, KeepForStart, FoundAtStart, CheckWorked, Ok, Snooze, Written, NotWritten, QuietCheck };
   Op op;
   std::vector<AlertEntry> entries{};
   bool alertUp = false;
@@ -139,6 +139,13 @@ Event foundLined(std::vector<AlertEntry> entries, AlertStep expect, bool alertUp
 Event foundQuiet(std::vector<AlertEntry> entries, int asked, std::size_t waiting) {
   return {Op::Found, std::move(entries), false, true, 0, kAt, {}, waits(), asked, waiting};
 }
+// The start keeps what it found for the alert (a step of its own, nothing shown yet).
+Event keptForStart(std::vector<AlertEntry> entries) {
+  return {Op::KeepForStart, std::move(entries), false, false, 0, kAt, {}, nothing(), 0};
+}
+Event foundAtStart(std::vector<AlertEntry> entries, AlertStep expect, int asked = 1) {
+  return {Op::FoundAtStart, std::move(entries), false, false, 0, kAt, {}, std::move(expect), asked};
+}
 Event check(AlertStep expect) { return {Op::CheckWorked, {}, false, false, 0, kAt, {}, std::move(expect)}; }
 Event ok(AlertStep expect) { return {Op::Ok, {}, false, false, 0, kAt, {}, std::move(expect)}; }
 Event snooze(int minutes, AlertStep expect, ClockReading at = kAt) {
@@ -192,6 +199,8 @@ TEST_P(Session, EachEventGivesItsStep) {
     switch (e.op) {
       case Op::Found: got = session.found(e.entries, false, e.alertUp, mustNotDisturb); break;
       case Op::FoundLined: got = session.found(e.entries, true, e.alertUp, mustNotDisturb); break;
+      case Op::KeepForStart: session.keepForStart(e.entries); break;
+      case Op::FoundAtStart: got = session.foundAtStart(e.entries, false, mustNotDisturb); break;
       case Op::CheckWorked: got = session.checkWorked(); break;
       case Op::Ok: got = session.ok(); break;
       case Op::Snooze: got = session.snooze(e.minutes, e.at); break;
@@ -207,6 +216,19 @@ TEST_P(Session, EachEventGivesItsStep) {
 }
 
 const SessionCase kSessionCases[] = {
+    {"TheStartsFirstCheckComesUpWithTheStartsEntriesOldestFirst",
+     {keptForStart({entry(1, Missed, L"1400", L"Rent", Date{2025, 6, 8}), entry(2, Due, L"0850", L"Tea")}),
+      foundAtStart({entry(3, Missed, L"0930", L"Post", Date{2025, 6, 9}), entry(4, Due, L"0900", L"Milk")},
+                   newAlert(L"Missed: June 8, 02:00 PM\r\nRent" + sep + L"Missed: June 9, 09:30 AM\r\nPost" + sep +
+                                L"Due: June 10, 08:50 AM\r\nTea" + sep + L"Due: June 10, 09:00 AM\r\nMilk",
+                            true)),
+      // Taken along: the start's own announcement then has nothing left to show.
+      foundAtStart({}, nothing(), 0),
+      ok(acknowledge(4))}},
+    {"TheStartsEntriesComeUpAloneWhenItsFirstCheckFindsNothing",
+     {keptForStart({entry(7, Due, L"0900", L"Tea")}),
+      foundAtStart({}, newAlert(L"Due: June 10, 09:00 AM\r\nTea", true)),
+      ok(acknowledge(7))}},
     {"OneMinuteAloneIsPlainAndOkLetsItGo",
      {found({entry(1, Due, L"0900", L"Tea"), entry(2, Due, L"0900", L"Post")}, newAlert(L"Tea" + sep + L"Post", false)),
       ok(acknowledge(2)),
