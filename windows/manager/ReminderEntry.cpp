@@ -23,12 +23,13 @@ std::optional<std::wstring> checkEntry(Date chosen, Date today, const std::wstri
   return std::nullopt;
 }
 
-std::optional<std::wstring> checkEntry(const ReminderInput& input, const LocalDateTime& now, bool active) {
-  if (dateDiffDays(now.date, input.date) < 0) return std::wstring(kMsgPastDate);
-  if (active && input.repeat == Repeat::None && input.date == now.date &&
-      input.hour * 60 + input.minute < now.hour * 60 + now.minute)
+std::optional<std::wstring> checkEntry(const ReminderInput& input, const LocalDateTime& now, bool active,
+                                       bool datedOnly) {
+  const bool comesOnItsDate = active && input.repeat == Repeat::None;
+  if (dateDiffDays(now.date, input.date) < 0 && (comesOnItsDate || !datedOnly)) return std::wstring(kMsgPastDate);
+  if (comesOnItsDate && input.date == now.date && input.hour * 60 + input.minute < now.hour * 60 + now.minute)
     return std::wstring(kMsgPastTime);
-  return checkEntry(input.date, now.date, input.text);
+  return checkEntry(now.date, now.date, input.text);
 }
 
 void applyMessageKey(wchar_t& ch) noexcept {
@@ -78,7 +79,9 @@ Placement placementOf(const ReminderInput& input, Date anchor, const LocalDateTi
 // (with the row's key for an update). A failure at any point, a kill included, leaves neither.
 std::optional<std::wstring> save(const std::wstring& connString, const LocalDateTime& now, const ReminderInput& input,
                                  ReminderValues values, Date anchor, const long long* pk, SchedulerPause& pause) {
-  if (std::optional<std::wstring> refusal = checkEntry(input, now, values.status == L"A")) return refusal;
+  // A new reminder's date is checked whatever it is; a stored one's only where it comes on it.
+  if (std::optional<std::wstring> refusal = checkEntry(input, now, values.status == L"A", pk != nullptr))
+    return refusal;
   const Placement placed = placementOf(input, anchor, now);
   values.date = placed.date;
   values.daily = input.daily();

@@ -48,8 +48,12 @@ struct ReminderInput;
 // The checks of a save, in the order date, time, empty text, length. The time check refuses a
 // one-time reminder saved active for today at a minute that has gone by: it would never fire.
 // The current minute passes (the reminder fires at once); a daily or repeating reminder passes
-// (its next day is stored), and so does one saved disabled.
-std::optional<std::wstring> checkEntry(const ReminderInput& input, const LocalDateTime& now, bool active);
+// (its next day is stored), and so does one saved disabled. With datedOnly, the date check too
+// applies only to a one-time reminder saved active: the edit window's reminder keeps the date
+// it was made with, which a daily one never comes on, and a daily or disabled reminder made on
+// an earlier day must stay open to a change of its message or its status.
+std::optional<std::wstring> checkEntry(const ReminderInput& input, const LocalDateTime& now, bool active,
+                                       bool datedOnly = false);
 
 // The message boxes' key rule: an apostrophe becomes a back-quote; everything else, Enter
 // included, goes in as typed (Enter is a line break and the focus stays in the box; Tab moves on).

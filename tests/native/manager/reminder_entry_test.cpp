@@ -280,6 +280,40 @@ TEST_F(SavePath, ChangeWritesTheMessageAsItStandsAndTheGivenStatus) {
   EXPECT_EQ(row(pk), (Stored{L"2024-04-01", L"2359", L"  new  ", L"0", L"D"}));
 }
 
+// A stored reminder keeps the date it was made with. Where that date is not the day it comes
+// (a daily one, or one saved disabled), a day gone by does not stop a change; a one-time
+// reminder saved active on it would never fire, and a new reminder's date is checked as ever.
+TEST_F(SavePath, ADateGoneByStopsOnlyASaveThatWouldComeOnIt) {
+  const Date madeOn = addDays(kToday, -5);
+  struct Case {
+    const char* what;
+    Repeat repeat;
+    const wchar_t* status;
+    const wchar_t* changeRefusal;  // nullptr: saved
+    Stored stored;                 // what the change leaves
+  } cases[] = {
+      {"daily, message changed", Repeat::Daily, L"A", nullptr, {L"2024-03-10", L"0700", L"walk", L"1", L"A"}},
+      {"daily, disabled", Repeat::Daily, L"D", nullptr, {L"2024-03-10", L"0700", L"walk", L"1", L"D"}},
+      {"one-time, disabled", Repeat::None, L"D", nullptr, {L"2024-03-10", L"0700", L"walk", L"0", L"D"}},
+      {"one-time, active: it would never fire", Repeat::None, L"A", m::kMsgPastDate,
+       {L"2024-03-10", L"0700", L"old", L"0", L"D"}},
+  };
+  for (const Case& c : cases) {
+    const long long pk =
+        db.insert({Value(L"2024-03-10"), Value(L"0700"), Value(L"old"), Value(c.repeat == Repeat::Daily ? L"1" : L"0"), Value(L"D")});
+    m::SchedulerPause pause;
+    const m::ReminderInput input{madeOn, 7, 0, L"walk", c.repeat};
+    const std::optional<std::wstring> got = m::changeReminder(db.connString(), kNow, pk, input, c.status, {}, pause);
+    if (c.changeRefusal)
+      EXPECT_EQ(got, std::wstring(c.changeRefusal)) << c.what;
+    else
+      EXPECT_EQ(got, std::nullopt) << c.what;
+    EXPECT_EQ(row(pk), c.stored) << c.what;
+    // The same entry as a new reminder is refused for its date.
+    EXPECT_EQ(m::addReminder(db.connString(), kNow, input, pause), std::wstring(m::kMsgPastDate)) << c.what;
+  }
+}
+
 TEST_F(SavePath, ARefusedEntryTouchesNeitherTheDatabaseNorTheScheduler) {
   struct Case {
     Date date;
