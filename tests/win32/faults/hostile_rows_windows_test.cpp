@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 #include <string>
 
@@ -33,6 +34,14 @@ struct Case {
 
 const Value kDate(L"2024-03-15");  // the test's today
 const std::wstring kLong(10000, L'w');
+// The lists show a text on one line: CR LF, a lone CR and a lone LF each become one space.
+std::wstring listedOnOneLine(std::wstring text) {
+  for (const wchar_t* breakText : {L"\r\n", L"\r", L"\n"})
+    for (std::size_t at = text.find(breakText); at != std::wstring::npos; at = text.find(breakText, at + 1))
+      text.replace(at, std::wcslen(breakText), L" ");
+  return text;
+}
+
 const std::wstring kControls = L"tab\t bell\a esc\x1b[1m cr\r lf\n del\x7f end";
 
 StoredRow odd(Value date, Value time, Value text, Value daily, Value status) {
@@ -81,7 +90,7 @@ TEST_F(HostileRowsInTheWindows, TheManagerListShowsEveryRowWithTheCellsThatCanBe
     SCOPED_TRACE(c.what);
     const int i = listRowOf(keys_[k]);
     ASSERT_NE(i, 0) << "the row is not listed";
-    EXPECT_EQ(list.itemText(i, 0), leftUnits(c.row.text.asText(), 20) + L"...");
+    EXPECT_EQ(list.itemText(i, 0), leftUnits(listedOnOneLine(c.row.text.asText()), 20) + L"...");
     EXPECT_EQ(list.itemText(i, 1).empty(), !c.dateReadable);
     EXPECT_EQ(list.itemText(i, 2), c.timeReadable ? L"09:30 AM" : L"");
     EXPECT_EQ(list.itemText(i, 3), L"");  // neither "x" nor NULL reads as daily
@@ -108,7 +117,7 @@ TEST_F(HostileRowsInTheWindows, TheTodaysListShowsTodaysRowsAndNoTimeThatIsNone)
   };
   // What the list shows for each text: its first 25 units and "...", and the time.
   std::map<std::wstring, std::wstring> expected;
-  auto itemTextOf = [](const std::wstring& text) { return leftUnits(text, 25) + L"..."; };
+  auto itemTextOf = [](const std::wstring& text) { return leftUnits(listedOnOneLine(text), 25) + L"..."; };
   for (const auto& c : clocks) {
     insert({kDate, Value(c.time), Value(c.text), Value(L"0"), Value(L"A")});
     expected[itemTextOf(c.text)] = c.shown;
