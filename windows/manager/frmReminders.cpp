@@ -294,7 +294,8 @@ void FrmReminders::cmdExit_Click() {
 }
 
 void FrmReminders::lstReminders_DblClick() {
-  if (lstReminders.count() > 0) editSelectedReminder();
+  // A double-click below the rows selects none: as in any list, it then opens nothing.
+  if (lstReminders.count() > 0 && lstReminders.selectedIndex() >= 1) editSelectedReminder();
 }
 
 bool FrmReminders::editSelectedReminder() {

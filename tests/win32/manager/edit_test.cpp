@@ -299,11 +299,6 @@ TEST_F(EditWindow, RefusesToOpenWhenTheRowCannotBeRead) {
          execute(L"delete from reminder_master where rm_pk=" + std::to_wstring(pk));
        },
        L"The reminder could not be found; it may have been deleted."},
-      {"nothing selected",
-       [](long long) {
-         ListView_SetItemState(frmReminders.lstReminders.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-       },
-       L""},
       {"the database fails",
        [this](long long) { sConnString = makeConnString(folder_ + L"\\gone"); }, L""},
   };
@@ -322,6 +317,15 @@ TEST_F(EditWindow, RefusesToOpenWhenTheRowCannotBeRead) {
     EXPECT_EQ(boxes_[0].flags, 0u) << c.what;
     EXPECT_EQ(boxes_[0].title, L"Nudgewell") << c.what;
   }
+  // With no row selected (as after a click below the rows) a double-click opens nothing and
+  // says nothing, as in any list.
+  boxes_.clear();
+  sConnString = makeConnString(folder_);
+  prepare({L"2024-03-20", L"0900", L"x", L"0", L"A"});
+  ListView_SetItemState(frmReminders.lstReminders.hwnd(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_FALSE(opens([] {}));
+  EXPECT_FALSE(e.isLoaded());
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(EditWindow, FailedUpdateShowsItsErrorWithTheTimerOffThenSwitchesItOn) {

@@ -140,6 +140,24 @@ TEST_F(ListTab, HostileRowsNeverStopTheFill) {
   }
 }
 
+// A double-click below the rows selects none: as in any list, it opens nothing and says nothing.
+TEST_F(ListTab, ADoubleClickBelowTheRowsOpensNothingAndSaysNothing) {
+  insert({L"2030-01-01", L"0900", L"First", L"0", L"A"});
+  insert({L"2030-01-02", L"0900", L"Second", L"0", L"A"});
+  frmReminders.Show(0);
+  ASSERT_EQ(lst.count(), 2);
+  RECT r{};
+  GetClientRect(lst.hwnd(), &r);
+  const LPARAM below = MAKELPARAM(20, r.bottom - 8);
+  PostMessageW(lst.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, below);
+  PostMessageW(lst.hwnd(), WM_LBUTTONUP, 0, below);
+  PostMessageW(lst.hwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, below);
+  PostMessageW(lst.hwnd(), WM_LBUTTONUP, 0, below);
+  nw::test::pumpPending();
+  EXPECT_FALSE(frmReminderEdit.isLoaded());
+  EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : toUtf8(boxes_[0].text));
+}
+
 TEST_F(ListTab, LatestDateFirstAndEveryRowPairedWithItsKey) {
   // 150 reminders, inserted in no particular date order.
   std::vector<long long> pks;
