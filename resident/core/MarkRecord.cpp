@@ -1,6 +1,8 @@
 #include "resident/core/MarkRecord.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace nw::resident {
@@ -93,6 +95,11 @@ std::optional<Slot> slotIn(const std::string& raw) {
   return Slot{get(raw, 0, 8), raw.substr(12, length)};
 }
 
+struct CloseFile {
+  void operator()(std::FILE* f) const noexcept { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
 // The newest whole slot of the file, and which one it is.
 std::optional<std::pair<int, Slot>> newestSlot(std::FILE* f) {
   std::optional<std::pair<int, Slot>> newest;
@@ -110,10 +117,9 @@ std::optional<std::pair<int, Slot>> newestSlot(std::FILE* f) {
 
 std::optional<std::string> FileMarkRecord::load() noexcept {
   try {
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    const File f(std::fopen(path_.c_str(), "rb"));
     if (!f) return std::nullopt;
-    std::optional<std::pair<int, Slot>> newest = newestSlot(f);
-    std::fclose(f);
+    std::optional<std::pair<int, Slot>> newest = newestSlot(f.get());
     if (!newest) return std::nullopt;
     return std::move(newest->second.bytes);
   } catch (...) {
@@ -124,19 +130,20 @@ std::optional<std::string> FileMarkRecord::load() noexcept {
 bool FileMarkRecord::save(const std::string& bytes) noexcept {
   if (bytes.size() > kMostBytes) return false;
   try {
-    std::FILE* f = std::fopen(path_.c_str(), "r+b");
-    if (!f) f = std::fopen(path_.c_str(), "w+b");
+    File f(std::fopen(path_.c_str(), "r+b"));
+    if (!f) f.reset(std::fopen(path_.c_str(), "w+b"));
     if (!f) return false;
-    const std::optional<std::pair<int, Slot>> newest = newestSlot(f);
+    const std::optional<std::pair<int, Slot>> newest = newestSlot(f.get());
     std::string raw;
     put(raw, newest ? newest->second.count + 1 : 1, 8);
     put(raw, bytes.size(), 4);
     raw += bytes;
     put(raw, checkSum(raw.data(), raw.size()), 4);
     const int slot = newest ? 1 - newest->first : 0;
-    const bool written = std::fseek(f, slot * kSlotBytes, SEEK_SET) == 0 &&
-                         std::fwrite(raw.data(), 1, raw.size(), f) == raw.size();
-    return std::fclose(f) == 0 && written;
+    const bool written = std::fseek(f.get(), slot * kSlotBytes, SEEK_SET) == 0 &&
+                         std::fwrite(raw.data(), 1, raw.size(), f.get()) == raw.size();
+    // Closed here rather than by the owner: a write the close fails to finish is no save.
+    return std::fclose(f.release()) == 0 && written;
   } catch (...) {
     return false;
   }
